@@ -1,0 +1,43 @@
+// The operating system's files, directories and environment, seen as drive C: of the PC.
+// DOS paths: "c:\A/B" on the drive, or relative to the current directory; "/" and "\" both
+// separate levels; names match without regard to case; nothing reaches outside the drive.
+#pragma once
+
+#include <cstddef>
+
+struct DosFile;  // an open stream; owned by the screen layer
+
+// Opens a file with "rb", "wb" (create or empty) or "ab" (create, append); null on failure.
+DosFile* dos_fopen(const char* path, const char* mode);
+// Reads up to `count` items of `size` bytes; returns the number of whole items read.
+std::size_t dos_fread(void* buffer, std::size_t size, std::size_t count, DosFile* file);
+// Writes `count` items of `size` bytes; returns the number of whole items written.
+std::size_t dos_fwrite(const void* buffer, std::size_t size, std::size_t count, DosFile* file);
+// Next byte (0..255), or -1 at the end or on error.
+int dos_fgetc(DosFile* file);
+// Writes one byte; returns it, or -1 on error.
+int dos_fputc(int byte, DosFile* file);
+// Non-zero once a read has met the end of the file.
+int dos_feof(DosFile* file);
+// Pushes what is buffered to the disk; 0 on success.
+int dos_fflush(DosFile* file);
+// Closes the stream; 0 on success, -1 when buffered data could not be written.
+int dos_fclose(DosFile* file);
+// Shortens the file to `length` bytes; 0 on success.
+int dos_ftruncate(DosFile* file, long length);
+// Length of the file in bytes, or -1.
+long dos_filelength(DosFile* file);
+// Creates one directory level; 0 on success, -1 when it fails or exists already.
+int dos_mkdir(const char* path);
+// Removes a file; 0 on success.
+int dos_remove(const char* path);
+// Removes an empty directory; 0 on success.
+int dos_rmdir(const char* path);
+// Makes `path` the current directory; 0 on success, -1 (nothing changed) when it is missing.
+int dos_chdir(const char* path);
+// The process environment as a null-terminated list of NAME=value texts, in host order.
+char** dos_environ();
+// The host's login name, for the desktop folders of the drive.
+const char* dos_login_name();
+// Host file name that `path` reaches (for messages only); empty when it reaches nothing.
+const char* dos_host_path(const char* path);

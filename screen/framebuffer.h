@@ -1,0 +1,49 @@
+// The 640x480 screen as palette indices, with the raster primitives the graphics services use.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace pc {
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+
+// An 8x8 fill pattern; bit 7 of row 0 is the pixel at x % 8 == 0, y % 8 == 0.
+using FillPattern = std::array<std::uint8_t, 8>;
+
+class Framebuffer {
+public:
+    Framebuffer();
+
+    // Palette index at (x, y); 0 outside the screen.
+    std::uint8_t at(int x, int y) const;
+    // One pixel; ignored outside the screen.
+    void plot(int x, int y, int colour);
+    // Every pixel to `colour`.
+    void clear(int colour);
+    // Rectangle with both corners included; set pattern bits take `colour`, clear bits black.
+    // The pattern is anchored to screen coordinates. Corners may come in either order.
+    void fill_rect(int left, int top, int right, int bottom, const FillPattern& pattern,
+                   int colour);
+    // Line with both end points.
+    void draw_line(int x1, int y1, int x2, int y2, int colour);
+    // Circle outline, symmetric in all eight octants.
+    void draw_circle(int cx, int cy, int radius, int colour);
+    // A bitmap glyph of `rows` rows (bit 7 leftmost, 8 wide), each bit a scale x scale block;
+    // set bits take `colour`, clear bits take `background`, or stay when it is negative.
+    void draw_glyph(int x, int y, const std::uint8_t* rows, int row_count, int scale, int colour,
+                    int background);
+
+    // Row-major indices, 640 x 480.
+    const std::uint8_t* data() const { return pixels_.data(); }
+    // Grows on every change; a presenter compares it to see whether to show a new frame.
+    std::uint64_t version() const { return version_; }
+
+private:
+    std::vector<std::uint8_t> pixels_;
+    std::uint64_t version_ = 0;
+};
+
+}  // namespace pc

@@ -1,0 +1,100 @@
+// The PC itself: the state behind the flat services of graph.h, console.h, speaker.h and
+// disk.h. One machine exists at a time; boot() replaces it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "dos_path.h"
+#include "driver_file.h"
+#include "framebuffer.h"
+#include "settings.h"
+#include "stroke_font.h"
+
+namespace pc {
+
+struct DrawState {
+    int colour = 15;
+    int fill_pattern = 1;
+    int fill_colour = 15;
+    int font = 0;
+    int direction = 0;
+    int text_size = 1;
+};
+
+struct SoundEvent {
+    std::uint64_t at_ms;
+    int hz;
+    bool operator==(const SoundEvent&) const = default;
+};
+
+struct OpenFiles;  // disk.cpp
+
+class Machine {
+public:
+    explicit Machine(Settings settings);
+    ~Machine();
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    const Settings& settings() const { return settings_; }
+    Framebuffer& fb() { return fb_; }
+    DrawState& draw() { return draw_; }
+    KeyQueue& keys() { return keys_; }
+    Backend& backend() { return *backend_; }
+    DosDrive& drive() { return drive_; }
+    OpenFiles& files() { return *files_; }
+
+    // Loaded by initgraph; before that the built-in defaults of an unopened screen.
+    const DriverData& driver() const { return driver_; }
+    bool graphics_open() const { return graphics_open_; }
+    const StrokeFont* triplex() const { return triplex_ ? &*triplex_ : nullptr; }
+    void open_graphics(DriverData driver, std::optional<StrokeFont> triplex);
+    void close_graphics();
+
+    // Text cursor, 1-based.
+    int cursor_column = 1;
+    int cursor_row = 1;
+
+    std::uint64_t now_ms() { return backend_->now_ms(); }
+    // Speaker: logs every change (in memory and to DORVALEN_SOUND_LOG).
+    void set_tone(int hz);
+    int tone() const { return tone_; }
+    const std::vector<SoundEvent>& sound_events() const { return sound_events_; }
+
+    // Writes exit.png (when snapshots are on) and closes files and sound; idempotent.
+    void finish();
+
+private:
+    Settings settings_;
+    Framebuffer fb_;
+    DrawState draw_;
+    KeyQueue keys_;
+    DosDrive drive_;
+    std::unique_ptr<OpenFiles> files_;
+    DriverData driver_;
+    std::optional<StrokeFont> triplex_;
+    bool graphics_open_ = false;
+    int tone_ = 0;
+    std::vector<SoundEvent> sound_events_;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> sound_log_{nullptr, &std::fclose};
+    std::unique_ptr<Backend> backend_;
+    bool finished_ = false;
+};
+
+// The running machine; boot() must have been called.
+Machine& machine();
+// Starts a new machine with `settings` (ending the one before); throws ProgramEnd on failure.
+Machine& boot(Settings settings);
+// Ends the running machine, if any.
+void shutdown();
+
+// Closes every stream still open (disk.cpp).
+void close_all_files(OpenFiles& files);
+std::unique_ptr<OpenFiles> make_open_files();
+
+}  // namespace pc

@@ -1,0 +1,8 @@
+// Start and end of a program on the PC.
+#pragma once
+
+// Boots the PC from the DORVALEN_* environment, runs `body`, and returns the exit status:
+// the program's own, 1 after a start-up failure, 3 when the key script ran out.
+int run_program(const char* title, void (*body)());
+// Ends the program with `status`; graphics and sound are closed, the final screen is kept.
+[[noreturn]] void dos_exit(int status);

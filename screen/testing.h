@@ -1,0 +1,55 @@
+// In-process test rig: a headless PC on the virtual clock with its own drive folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "machine.h"
+
+namespace pc::testing {
+
+// Host folder of the built install package (SUPPORT/ with the driver and the fonts).
+std::filesystem::path support_dir();
+
+class HeadlessPc {
+public:
+    struct Options {
+        // Copy EGAVGA.BGI and TRIP.CHR into c:\WINDOWS\Dorvalen and open graphics from there.
+        bool installed = true;
+        // Extra environment for the programs' view (dos_environ); empty keeps the host's.
+        std::vector<std::string> environment;
+    };
+    // `script` is key-script text; its times start at 0.
+    explicit HeadlessPc(std::string_view script = {});
+    HeadlessPc(std::string_view script, Options options);
+    ~HeadlessPc();
+
+    // More key-script lines; their times start at the later of the script's end and now.
+    void type(std::string_view script);
+    // Runs `body`; the exit status when the program ended inside it, nothing when it returned.
+    std::optional<int> run(const std::function<void()>& body);
+
+    Machine& pc();
+    std::uint8_t pixel(int x, int y);
+    std::uint64_t now_ms();
+    const std::vector<SoundEvent>& sounds();
+    const std::filesystem::path& drive() const { return drive_; }
+    // Host path of a file on the drive, e.g. "WINDOWS/Dorvalen/DATA.DAT" (matched as spelled).
+    std::filesystem::path host(std::string_view relative) const { return drive_ / relative; }
+    // Last ProgramEnd message seen by run().
+    const std::string& end_message() const { return end_message_; }
+
+private:
+    std::filesystem::path drive_;
+    std::string end_message_;
+};
+
+// Pixels of `fb` equal to `colour` inside the rectangle (corners included).
+int count_colour(const Framebuffer& fb, int left, int top, int right, int bottom, int colour);
+
+}  // namespace pc::testing
