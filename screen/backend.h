@@ -41,6 +41,8 @@ public:
     virtual void graphics_opened(const std::array<Rgb, 16>& palette) = 0;
     // Graphics are closed.
     virtual void graphics_closed() = 0;
+    // The run is over: last chance to hand out what was asked for (pending snapshots).
+    virtual void run_ended() {}
 };
 
 // The backend named by `settings`; `fb` and `keys` belong to the machine and outlive it.

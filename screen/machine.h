@@ -33,6 +33,11 @@ struct SoundEvent {
 };
 
 struct OpenFiles;  // disk.cpp
+// Frees what make_open_files() made (disk.cpp), so that the type can stay private there.
+struct OpenFilesDeleter {
+    void operator()(OpenFiles* files) const;
+};
+using OpenFilesPtr = std::unique_ptr<OpenFiles, OpenFilesDeleter>;
 
 class Machine {
 public:
@@ -60,6 +65,10 @@ public:
     int cursor_column = 1;
     int cursor_row = 1;
 
+    // Where the last delay ended; a delay that follows at once counts from there, so that a
+    // run of delays keeps its pace however late each wake-up is.
+    std::uint64_t delay_deadline = 0;
+
     std::uint64_t now_ms() { return backend_->now_ms(); }
     // Speaker: logs every change (in memory and to DORVALEN_SOUND_LOG).
     void set_tone(int hz);
@@ -75,7 +84,7 @@ private:
     DrawState draw_;
     KeyQueue keys_;
     DosDrive drive_;
-    std::unique_ptr<OpenFiles> files_;
+    OpenFilesPtr files_;
     DriverData driver_;
     std::optional<StrokeFont> triplex_;
     bool graphics_open_ = false;
@@ -95,6 +104,6 @@ void shutdown();
 
 // Closes every stream still open (disk.cpp).
 void close_all_files(OpenFiles& files);
-std::unique_ptr<OpenFiles> make_open_files();
+OpenFilesPtr make_open_files();
 
 }  // namespace pc

@@ -21,8 +21,12 @@ public:
     struct Options {
         // Copy EGAVGA.BGI and TRIP.CHR into c:\WINDOWS\Dorvalen and open graphics from there.
         bool installed = true;
-        // Extra environment for the programs' view (dos_environ); empty keeps the host's.
-        std::vector<std::string> environment;
+        // The environment the programs see (dos_environ); unset keeps the host's.
+        std::optional<std::vector<std::string>> environment;
+        // Host folder current at start; the drive's root when empty.
+        std::filesystem::path start_dir;
+        // Folder for snapshots of `shot` lines and exit.png; none when empty.
+        std::filesystem::path shots_dir;
     };
     // `script` is key-script text; its times start at 0.
     explicit HeadlessPc(std::string_view script = {});
@@ -39,12 +43,15 @@ public:
     std::uint64_t now_ms();
     const std::vector<SoundEvent>& sounds();
     const std::filesystem::path& drive() const { return drive_; }
+    // A scratch folder of this rig, beside the drive (removed with the rig).
+    const std::filesystem::path& scratch() const { return scratch_; }
     // Host path of a file on the drive, e.g. "WINDOWS/Dorvalen/DATA.DAT" (matched as spelled).
     std::filesystem::path host(std::string_view relative) const { return drive_ / relative; }
     // Last ProgramEnd message seen by run().
     const std::string& end_message() const { return end_message_; }
 
 private:
+    std::filesystem::path scratch_;
     std::filesystem::path drive_;
     std::string end_message_;
 };
