@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, then builds and runs every test twice:
+# a plain build, and one under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")"
+source tools/packages.sh
+install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+
+jobs=$(nproc)
+run_suite() {
+    local dir=$1
+    shift
+    echo "== building in $dir"
+    cmake -S . -B "$dir" -G "Unix Makefiles" "$@" >/dev/null
+    cmake --build "$dir" -j "$jobs"
+    echo "== testing in $dir"
+    ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+}
+
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DDORVALEN_SANITIZE=ON

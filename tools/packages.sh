@@ -1,0 +1,37 @@
+# Sourced by play.sh and test.sh: installs the Debian packages that are missing, and only those.
+# Works as root, or as a user with sudo; stops with one clear line otherwise.
+
+BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev zlib1g-dev)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick)
+
+missing_packages() {
+    local p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || echo "$p"
+    done
+}
+
+install_packages() {
+    local missing
+    mapfile -t missing < <(missing_packages "$@")
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local run=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1; then
+            run=(sudo)
+        else
+            echo "error: these Debian packages are missing: ${missing[*]}; run as root or install sudo" >&2
+            exit 1
+        fi
+    fi
+    if ! command -v apt-get >/dev/null 2>&1; then
+        echo "error: these packages are missing and there is no apt-get to install them: ${missing[*]}" >&2
+        exit 1
+    fi
+    echo "installing: ${missing[*]}"
+    if ! "${run[@]}" apt-get update -qq || \
+       ! DEBIAN_FRONTEND=noninteractive "${run[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null; then
+        echo "error: could not install ${missing[*]} with apt-get" >&2
+        exit 1
+    fi
+}
