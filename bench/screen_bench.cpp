@@ -1,0 +1,34 @@
+// Raster speed beside the floor of touching every pixel once.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "screen/graph.h"
+#include "screen/testing.h"
+
+namespace {
+
+void BM_MemsetFramebuffer(benchmark::State& state) {
+    std::vector<unsigned char> pixels(640 * 480);
+    for (auto _ : state) {
+        std::memset(pixels.data(), static_cast<int>(state.iterations() & 15), pixels.size());
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemsetFramebuffer);
+
+void BM_WholeScreenBar(benchmark::State& state) {
+    pc::testing::HeadlessPc pc;
+    setfillstyle(static_cast<int>(state.range(0)), 7);
+    for (auto _ : state) {
+        bar(0, 0, getmaxx(), getmaxy());
+        benchmark::DoNotOptimize(pc.pixel(0, 0));
+    }
+}
+BENCHMARK(BM_WholeScreenBar)->Arg(1)->Arg(9);
+
+}  // namespace
+
+
