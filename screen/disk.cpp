@@ -255,7 +255,7 @@ char** dos_environ() {
     pc::OpenFiles& files = pc::open_files();
     if (files.environment_list.empty()) {
         const auto& chosen = pc::machine().settings().environment;
-        if (chosen && !chosen->empty()) {
+        if (chosen) {
             files.environment = *chosen;
         } else {
             for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
