@@ -1,0 +1,352 @@
+// File streams, directories and the environment of the PC, through the flat disk services.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "screen/disk.h"
+#include "screen/testing.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using pc::testing::HeadlessPc;
+
+// A PC on a new drive: no graphics, no install.
+HeadlessPc::Options new_drive() {
+    HeadlessPc::Options options;
+    options.installed = false;
+    return options;
+}
+
+std::string host_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void put_host_bytes(const fs::path& file, const std::string& bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Opens `path` with `mode`, writes `bytes` and closes; the close status.
+int write_file(const char* path, const char* mode, const std::string& bytes) {
+    DosFile* f = dos_fopen(path, mode);
+    if (f == nullptr) return -2;
+    dos_fwrite(bytes.data(), 1, bytes.size(), f);
+    return dos_fclose(f);
+}
+
+TEST(DiskStreams, ModesCreateEmptyAppendOrRead) {
+    HeadlessPc pc("", new_drive());
+    const fs::path file = pc.host("Program Files/notes.txt");
+    const char* dos = "c:\\PROGRA~1\\notes.txt";
+
+    EXPECT_EQ(dos_fopen(dos, "rb"), nullptr);  // missing
+    EXPECT_EQ(write_file(dos, "ab", "one"), 0);  // "ab" creates
+    EXPECT_EQ(write_file(dos, "ab", "two"), 0);  // and appends
+    EXPECT_EQ(host_bytes(file), "onetwo");
+    EXPECT_EQ(write_file(dos, "wb", "x"), 0);  // "wb" empties
+    EXPECT_EQ(host_bytes(file), "x");
+    EXPECT_EQ(write_file(dos, "wb", ""), 0);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(fs::file_size(file), 0u);
+
+    // Every write of "ab" goes to the end, also after the file was shortened.
+    put_host_bytes(file, "hello");
+    DosFile* f = dos_fopen(dos, "ab");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(dos_fputc('!', f), '!');
+    EXPECT_EQ(dos_fflush(f), 0);
+    EXPECT_EQ(dos_ftruncate(f, 2), 0);
+    EXPECT_EQ(dos_fputc('?', f), '?');
+    EXPECT_EQ(dos_fclose(f), 0);
+    EXPECT_EQ(host_bytes(file), "he?");
+
+    // Only the three binary modes open anything; the others create nothing.
+    for (const char* mode : {"r", "w", "a", "rb+", "wb+", "wt", "rt", "", "ba"}) {
+        EXPECT_EQ(dos_fopen("c:\\other.txt", mode), nullptr) << mode;
+    }
+    EXPECT_FALSE(fs::exists(pc.host("other.txt")));
+
+    // Folders are no files, and paths that reach nothing open nothing.
+    EXPECT_EQ(dos_fopen("c:\\PROGRA~1", "rb"), nullptr);
+    EXPECT_EQ(dos_fopen("c:\\PROGRA~1", "wb"), nullptr);
+    EXPECT_EQ(dos_fopen("c:\\missing\\x", "wb"), nullptr);
+    EXPECT_EQ(dos_fopen("d:\\x", "wb"), nullptr);
+    EXPECT_EQ(dos_fopen(nullptr, "rb"), nullptr);
+}
+
+TEST(DiskStreams, CaseAndSeparatorsReachOneFile) {
+    HeadlessPc pc("", new_drive());
+    ASSERT_EQ(dos_mkdir("c:\\WINDOWS"), 0);
+    ASSERT_EQ(dos_mkdir("c:\\WINDOWS/Dorvalen"), 0);
+    EXPECT_EQ(write_file("c:\\WINDOWS/Dorvalen/data.dat", "wb", ""), 0);
+    EXPECT_EQ(write_file("c:\\WINDOWS/DORVALEN/DATA.DAT", "ab", "rec"), 0);
+    EXPECT_EQ(host_bytes(pc.host("WINDOWS/Dorvalen/data.dat")), "rec");
+    EXPECT_FALSE(fs::exists(pc.host("WINDOWS/Dorvalen/DATA.DAT")));
+}
+
+TEST(DiskStreams, RecordsAreRawBytesReadWhole) {
+    HeadlessPc pc("", new_drive());
+    const char* dos = "c:\\DATA.DAT";
+    std::array<unsigned char, 120> a{}, b{};
+    for (std::size_t i = 0; i < a.size(); ++i) a[i] = static_cast<unsigned char>(i * 7);
+    const unsigned char marks[] = {13, 10, 26, 0xFF, 0, 13, 13, 10};
+    std::memcpy(a.data() + 5, marks, sizeof marks);
+    b.fill(0xFF);
+    b[60] = 26;
+    for (const auto* record : {&a, &b}) {
+        DosFile* f = dos_fopen(dos, "ab");
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(dos_fwrite(record->data(), record->size(), 1, f), 1u);
+        EXPECT_EQ(dos_fclose(f), 0);
+    }
+    ASSERT_EQ(fs::file_size(pc.host("DATA.DAT")), 240u);
+
+    DosFile* f = dos_fopen(dos, "rb");
+    ASSERT_NE(f, nullptr);
+    std::array<unsigned char, 120> got{};
+    ASSERT_EQ(dos_fread(got.data(), got.size(), 1, f), 1u);
+    EXPECT_EQ(got, a);
+    // Byte by byte, 0xFF is a byte like any other, not the end.
+    for (unsigned char expected : b) ASSERT_EQ(dos_fgetc(f), expected);
+    EXPECT_EQ(dos_feof(f), 0);
+    EXPECT_EQ(dos_fgetc(f), -1);
+    EXPECT_NE(dos_feof(f), 0);
+    EXPECT_EQ(dos_fclose(f), 0);
+}
+
+TEST(DiskStreams, AShortLastRecordIsNoRecord) {
+    HeadlessPc pc("", new_drive());
+    struct Case {
+        std::size_t bytes;
+        std::size_t records;
+    };
+    for (Case c : {Case{0, 0}, Case{119, 0}, Case{120, 1}, Case{250, 2}}) {
+        put_host_bytes(pc.host("DATA.DAT"), std::string(c.bytes, 'r'));
+        DosFile* f = dos_fopen("c:\\data.dat", "rb");
+        ASSERT_NE(f, nullptr);
+        std::array<char, 120> record{};
+        std::size_t count = 0;
+        while (dos_fread(record.data(), record.size(), 1, f) == 1) ++count;
+        EXPECT_EQ(count, c.records) << c.bytes;
+        EXPECT_NE(dos_feof(f), 0) << c.bytes;
+        dos_fclose(f);
+
+        // One read of many records counts the whole ones only.
+        f = dos_fopen("c:\\data.dat", "rb");
+        std::vector<char> all(120 * 4);
+        EXPECT_EQ(dos_fread(all.data(), 120, 4, f), c.records) << c.bytes;
+        EXPECT_EQ(dos_filelength(f), static_cast<long>(c.bytes));
+        dos_fclose(f);
+    }
+}
+
+TEST(DiskStreams, EndOfFileIsSetOnlyOnceAReadMetIt) {
+    HeadlessPc pc("", new_drive());
+    put_host_bytes(pc.host("two"), "ab");
+    put_host_bytes(pc.host("none"), "");
+
+    DosFile* f = dos_fopen("c:\\TWO", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(dos_feof(f), 0);
+    EXPECT_EQ(dos_fgetc(f), 'a');
+    EXPECT_EQ(dos_fgetc(f), 'b');
+    EXPECT_EQ(dos_feof(f), 0);  // every byte read, but no read has met the end yet
+    EXPECT_EQ(dos_fgetc(f), -1);
+    EXPECT_NE(dos_feof(f), 0);
+    dos_fclose(f);
+
+    f = dos_fopen("c:\\NONE", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(dos_feof(f), 0);
+    EXPECT_EQ(dos_fgetc(f), -1);
+    EXPECT_NE(dos_feof(f), 0);
+    dos_fclose(f);
+}
+
+TEST(DiskStreams, ClosedOrMissingStreamsAreRefused) {
+    HeadlessPc pc("", new_drive());
+    DosFile* f = dos_fopen("c:\\x", "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(dos_fclose(f), 0);
+    char byte = 0;
+    for (DosFile* gone : {f, static_cast<DosFile*>(nullptr)}) {
+        EXPECT_EQ(dos_fclose(gone), -1);
+        EXPECT_EQ(dos_fgetc(gone), -1);
+        EXPECT_EQ(dos_fputc('a', gone), -1);
+        EXPECT_EQ(dos_fread(&byte, 1, 1, gone), 0u);
+        EXPECT_EQ(dos_fwrite(&byte, 1, 1, gone), 0u);
+        EXPECT_EQ(dos_fflush(gone), -1);
+        EXPECT_EQ(dos_filelength(gone), -1);
+        // A copy loop "until the end" over a failed open must end.
+        EXPECT_NE(dos_feof(gone), 0);
+    }
+    // A stream opened for reading takes no writes, one opened for writing gives no bytes.
+    DosFile* r = dos_fopen("c:\\x", "rb");
+    EXPECT_EQ(dos_fputc('a', r), -1);
+    EXPECT_EQ(dos_ftruncate(r, 0), -1);
+    dos_fclose(r);
+    DosFile* w = dos_fopen("c:\\x", "wb");
+    EXPECT_EQ(dos_fgetc(w), -1);
+    EXPECT_EQ(dos_ftruncate(w, -1), -1);
+    dos_fclose(w);
+}
+
+TEST(DiskStreams, FlushAndLengthSeeWhatIsBuffered) {
+    HeadlessPc pc("", new_drive());
+    DosFile* f = dos_fopen("c:\\log", "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(dos_fwrite("0123456789", 1, 10, f), 10u);
+    EXPECT_EQ(dos_filelength(f), 10);
+    EXPECT_EQ(dos_fflush(f), 0);
+    EXPECT_EQ(host_bytes(pc.host("log")), "0123456789");
+    EXPECT_EQ(dos_ftruncate(f, 4), 0);
+    EXPECT_EQ(dos_filelength(f), 4);
+    EXPECT_EQ(dos_fclose(f), 0);
+    EXPECT_EQ(host_bytes(pc.host("log")), "0123");
+}
+
+// Writes beyond the host's file size limit fail, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        old_handler_ = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    rlimit saved_{};
+    sighandler_t old_handler_;
+};
+
+TEST(DiskStreams, DataThatCouldNotBeWrittenFailsTheClose) {
+    HeadlessPc pc("", new_drive());
+    std::string record(120, 'r');
+    DosFile* flushed = dos_fopen("c:\\flushed", "wb");
+    DosFile* closed = dos_fopen("c:\\closed", "wb");
+    ASSERT_NE(flushed, nullptr);
+    ASSERT_NE(closed, nullptr);
+    {
+        FileSizeLimit limit(100);
+        // Buffered: the writes are taken, the loss shows when the bytes go to the disk.
+        EXPECT_EQ(dos_fwrite(record.data(), record.size(), 1, flushed), 1u);
+        EXPECT_EQ(dos_fwrite(record.data(), record.size(), 1, closed), 1u);
+        EXPECT_EQ(dos_fflush(flushed), -1);
+        EXPECT_EQ(dos_fclose(closed), -1);
+    }
+    // The loss stays reported when the stream is closed later.
+    EXPECT_EQ(dos_fclose(flushed), -1);
+}
+
+TEST(DiskStreams, ProgramFilesMadeOnTheDriveCanRun) {
+    HeadlessPc pc("", new_drive());
+    mode_t saved = umask(027);
+    struct Case {
+        const char* dos;
+        const char* host;
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"c:\\PROGRA~1\\GAME.EXE", "Program Files/GAME.EXE", 0750},
+        {"c:\\end.exe", "end.exe", 0750},
+        {"c:\\Uninstal.Exe", "Uninstal.Exe", 0750},
+        {"c:\\DATA.DAT", "DATA.DAT", 0640},
+        {"c:\\EXE", "EXE", 0640},
+        {"c:\\GAME.EXE.BAK", "GAME.EXE.BAK", 0640},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(write_file(c.dos, "wb", "MZ"), 0) << c.dos;
+        EXPECT_EQ(fs::status(pc.host(c.host)).permissions(), static_cast<fs::perms>(c.mode))
+            << c.dos;
+    }
+    // A program left open gets its permission when the machine closes its files.
+    DosFile* f = dos_fopen("c:\\LEFT.EXE", "wb");
+    ASSERT_NE(f, nullptr);
+    dos_fputc('M', f);
+    pc::close_all_files(pc.pc().files());
+    EXPECT_EQ(fs::status(pc.host("LEFT.EXE")).permissions(), static_cast<fs::perms>(0750));
+    EXPECT_EQ(host_bytes(pc.host("LEFT.EXE")), "M");
+    umask(saved);
+}
+
+TEST(DiskFolders, OneLevelAtATime) {
+    HeadlessPc pc("", new_drive());
+    EXPECT_EQ(dos_mkdir("c:\\WINDOWS"), 0);
+    EXPECT_EQ(dos_mkdir("c:\\windows"), -1);  // exists, in another case
+    EXPECT_EQ(dos_mkdir("c:\\WINDOWS\\Dorvalen"), 0);
+    EXPECT_EQ(dos_mkdir("c:\\PROGRA~1\\Dorvalen"), 0);
+    EXPECT_TRUE(fs::is_directory(pc.host("Program Files/Dorvalen")));
+    EXPECT_EQ(dos_mkdir("c:\\a\\b"), -1);  // no parent
+    EXPECT_FALSE(fs::exists(pc.host("a")));
+    EXPECT_EQ(dos_mkdir("c:\\"), -1);
+    EXPECT_EQ(dos_mkdir("c:\\PROGRA~2\\x"), -1);
+
+    EXPECT_EQ(write_file("c:\\WINDOWS\\Dorvalen\\f", "wb", "x"), 0);
+    EXPECT_EQ(dos_rmdir("c:\\WINDOWS\\Dorvalen"), -1);  // not empty
+    EXPECT_EQ(dos_rmdir("c:\\WINDOWS\\Dorvalen\\F"), -1);  // a file
+    EXPECT_EQ(dos_remove("c:\\WINDOWS\\Dorvalen"), -1);  // a folder
+    EXPECT_EQ(dos_remove("c:\\WINDOWS\\DORVALEN\\F"), 0);
+    EXPECT_EQ(dos_remove("c:\\WINDOWS\\DORVALEN\\F"), -1);
+    EXPECT_EQ(dos_rmdir("c:\\WINDOWS\\dorvalen"), 0);
+    EXPECT_FALSE(fs::exists(pc.host("WINDOWS/Dorvalen")));
+    EXPECT_EQ(dos_rmdir("c:\\"), -1);
+    EXPECT_EQ(dos_rmdir("c:\\.."), -1);
+    EXPECT_TRUE(fs::is_directory(pc.drive()));
+}
+
+TEST(DiskFolders, TheCurrentDirectoryServesRelativeNames) {
+    HeadlessPc pc("", new_drive());
+    ASSERT_EQ(dos_mkdir("c:\\WINDOWS"), 0);
+    EXPECT_EQ(dos_chdir("c:\\windows"), 0);
+    EXPECT_EQ(write_file("here.txt", "wb", "h"), 0);
+    EXPECT_EQ(host_bytes(pc.host("WINDOWS/here.txt")), "h");
+    EXPECT_EQ(dos_rmdir("c:\\WINDOWS"), -1);  // current
+    EXPECT_EQ(dos_chdir("missing"), -1);
+    EXPECT_EQ(dos_chdir(".."), 0);
+    EXPECT_EQ(write_file("root.txt", "wb", "r"), 0);
+    EXPECT_TRUE(fs::exists(pc.host("root.txt")));
+    EXPECT_EQ(std::string(dos_host_path("windows\\HERE.TXT")), pc.host("WINDOWS/here.txt"));
+    EXPECT_EQ(std::string(dos_host_path("d:\\x")), "");
+}
+
+TEST(DiskEnvironment, ListLoginAndHostEnvironment) {
+    HeadlessPc::Options options = new_drive();
+    options.environment = std::vector<std::string>{"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
+    {
+        HeadlessPc pc("", options);
+        char** list = dos_environ();
+        ASSERT_NE(list, nullptr);
+        EXPECT_STREQ(list[0], "COMSPEC=C:\\COMMAND.COM");
+        EXPECT_STREQ(list[1], "PATH=C:\\");
+        EXPECT_EQ(list[2], nullptr);
+        EXPECT_EQ(dos_environ(), list);  // kept alive
+        EXPECT_STREQ(dos_login_name(), "player");
+    }
+    HeadlessPc host("", new_drive());
+    char** list = dos_environ();
+    std::size_t i = 0;
+    for (; environ[i] != nullptr; ++i) ASSERT_STREQ(list[i], environ[i]);
+    EXPECT_EQ(list[i], nullptr);
+}
+
+}  // namespace
