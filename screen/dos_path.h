@@ -12,7 +12,8 @@ class DosDrive {
 public:
     // `root` is the host folder of drive C: (a missing or empty folder becomes a new drive
     // with "Program Files" and "Documents and Settings/<login>/Start Menu/Programs");
-    // `start_dir` is the host folder current at start.
+    // `start_dir` is the host folder current at start. Throws std::runtime_error (the reason)
+    // when the folder cannot be made a drive.
     DosDrive(std::filesystem::path root, std::filesystem::path start_dir, std::string login);
 
     // Host path that `dos_path` names: every level but the last must exist and is matched
