@@ -138,8 +138,8 @@ DosFile* dos_fopen(const char* path, const char* mode) {
     file->stream = stream;
     file->host = *host;
     file->writing = m != "rb";
-    file->grant_run = file->writing && pc::on_drive(*host, drive.root()) &&
-                      pc::names_program(*host);
+    file->grant_run =
+        file->writing && pc::on_drive(*host, drive.root()) && pc::names_program(*host);
     DosFile* handle = file.get();
     pc::open_files().streams.push_back(std::move(file));
     return handle;

@@ -109,9 +109,7 @@ std::optional<std::string> match_entry(const fs::path& dir, std::string_view nam
 }
 
 // A name the host can hold as one level of a path.
-bool is_plain_name(std::string_view name) {
-    return name.find('\0') == std::string_view::npos;
-}
+bool is_plain_name(std::string_view name) { return name.find('\0') == std::string_view::npos; }
 
 // Turns a missing or empty folder into a new drive with a desktop system's folders.
 void prepare_drive(const fs::path& root, const std::string& login) {
