@@ -1,0 +1,103 @@
+// The end of an installation: the progress screen's strips, captions and outcome, and the
+// summary screen that blinks until a key is waiting.
+#include <gtest/gtest.h>
+
+#include "screen/graph.h"
+#include "screen/widgets.h"
+#include "setup/setup.h"
+#include "setup_rig.h"
+
+namespace setup_test {
+namespace {
+
+using pc::testing::count_colour;
+
+constexpr int kCaptionLeft = 180, kCaptionTop = 185, kCaptionRight = 460, kCaptionBottom = 200;
+constexpr int kCaptionArea =
+    (kCaptionRight - kCaptionLeft + 1) * (kCaptionBottom - kCaptionTop + 1);
+
+// The strip wipes the caption line and keeps the colour and text style, so the second caption
+// stands alone on the line, in the colour and size of the first.
+TEST(SetupGraf, ClearsTheCaptionLineAndKeepsTheTextStyle) {
+    SetupRig rig("");
+    rig.pc().run([] {
+        Swindow();
+        setcolor(1);
+        settextstyle(0, 0, 1);
+        outtextxy(185, 190, "system files are loading ....");
+        graf();
+    });
+    const pc::Framebuffer& fb = rig.pc().pc().fb();
+    EXPECT_EQ(count_colour(fb, kCaptionLeft, kCaptionTop, kCaptionRight, kCaptionBottom, 8),
+              kCaptionArea);
+    EXPECT_EQ(rig.pc().pc().draw().colour, 1);
+    EXPECT_EQ(rig.pc().pc().draw().font, 0);
+    EXPECT_EQ(rig.pc().pc().draw().text_size, 1);
+    // The setup pace: 500 ms, then 24 blocks of 200 ms.
+    EXPECT_EQ(rig.pc().now_ms(), 5300u);
+    EXPECT_GT(count_colour(fb, 155, 215, 470, 230, 14), 0);  // the yellow face
+    EXPECT_GT(count_colour(fb, 150, 231, 465, 235, 0), 0);   // its black shadow
+}
+
+struct OutcomeCase {
+    int failures;
+    const char* shown;
+    const char* not_shown;
+};
+
+class ProgressScreen : public ::testing::TestWithParam<OutcomeCase> {};
+
+TEST_P(ProgressScreen, ShowsTheOutcomeInTheSamePlaceAndStyle) {
+    const OutcomeCase& c = GetParam();
+    SetupRig rig("");
+    install_failures = c.failures;
+    rig.pc().run(progress_screen);
+    install_failures = 0;
+    EXPECT_TRUE(shows_text(150, 135, 2, 10, "INSTALL  START"));
+    EXPECT_TRUE(shows_text(150, 250, 2, 1, c.shown));
+    EXPECT_FALSE(shows_text(150, 250, 2, 1, c.not_shown));
+    EXPECT_TRUE(shows_text(450, 320, 1, 1, "wait"));
+    // Both captions are gone: the second strip wiped the line it shared with the first.
+    const pc::Framebuffer& fb = rig.pc().pc().fb();
+    EXPECT_EQ(count_colour(fb, kCaptionLeft, kCaptionTop, kCaptionRight, kCaptionBottom, 8),
+              kCaptionArea);
+    // Two strips and the closing wait; nothing measured.
+    EXPECT_EQ(rig.pc().now_ms(), 2 * 5300u + 2000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, ProgressScreen,
+    ::testing::Values(OutcomeCase{0, "INSTALL  SUCCESSFULL", "INSTALL  FAILED"},
+                      OutcomeCase{1, "INSTALL  FAILED", "INSTALL  SUCCESSFULL"},
+                      OutcomeCase{9, "INSTALL  FAILED", "INSTALL  SUCCESSFULL"}));
+
+// Where the blinking starting-file line and its white bar stand.
+constexpr int kBarLeft = 150, kBarTop = 270, kBarRight = 475, kBarBottom = 305;
+
+TEST(SummaryScreen, KeyWaitingWhenDrawnEndsItAtOnce) {
+    // Space comes while the progress screen runs, long before the summary is drawn.
+    SetupRig rig("key Tab Enter x\nwait 100\nkey Space\n");
+    EXPECT_EQ(rig.run_setup(), 0);
+    EXPECT_EQ(rig.pc().now_ms(), 2 * 5300u + 2000u);
+    const pc::Framebuffer& fb = rig.pc().pc().fb();
+    EXPECT_EQ(count_colour(fb, kBarLeft, kBarTop, kBarRight, kBarBottom, 15), 0);
+    EXPECT_TRUE(shows_text(150, 130, 1, 1, "[*]  list of installed files ____"));
+    EXPECT_TRUE(shows_text(150, 172, 1, 0, "c:\\PROGRAM FILES\\ Dorvalen \\ SCRI.CHR"));
+    EXPECT_TRUE(shows_text(150, 260, 1, 14, "[*]  Starting file to run this project"));
+    EXPECT_TRUE(shows_text(310, 320, 1, 1, "press any key to EXIT"));
+    ASSERT_EQ(rig.pc().pc().keys().size(), 1u);
+    EXPECT_EQ(rig.pc().pc().keys().front(), ' ');
+}
+
+TEST(SummaryScreen, KeyDuringTheBlinkingEndsItAtTheNextPass) {
+    // The summary is drawn at 12600 ms; passes start every 1500 ms; Space comes at 20000 ms.
+    SetupRig rig("key Tab Enter x\nwait 20000\nkey Space\n");
+    EXPECT_EQ(rig.run_setup(), 0);
+    EXPECT_EQ(rig.pc().now_ms(), 20100u);
+    EXPECT_TRUE(shows_text(160, 280, 1, 0, "C:\\PROGRAM FILES \\dorvalen\\ GAME(.exe)"));
+    const pc::Framebuffer& fb = rig.pc().pc().fb();
+    EXPECT_GT(count_colour(fb, kBarLeft, kBarTop, kBarRight, kBarBottom, 15), 0);
+}
+
+}  // namespace
+}  // namespace setup_test

@@ -1,0 +1,121 @@
+#include "setup_rig.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "screen/machine.h"
+#include "setup/setup.h"
+
+namespace setup_test {
+
+const char* const kInstallDir = "WINDOWS/Dorvalen";
+const char* const kProgramDir = "Program Files/Dorvalen";
+const char* const kStartMenu = "Documents and Settings/player/Start Menu/Programs/dorvalen";
+
+std::string read_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void write_file(const fs::path& file, std::string_view bytes) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::map<std::string, std::string> tree(const fs::path& root) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        std::string name = fs::relative(entry.path(), root).string();
+        entries[name] = entry.is_directory() ? "<dir>" : read_file(entry.path());
+    }
+    return entries;
+}
+
+const std::map<std::string, std::string>& package_files() {
+    static const std::map<std::string, std::string> files = [] {
+        std::string every_byte;
+        for (int round = 0; round < 3; ++round) {
+            for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
+        }
+        return std::map<std::string, std::string>{
+            {"GAME.EXE", every_byte + "\xFF\xFF"},
+            {"END.EXE", std::string("MZ\r\n\x1A\0\x1A\r\n", 9)},
+            {"EGAVGA.bgi", read_file(pc::testing::support_dir() / "EGAVGA.bgi")},
+            {"BOLD.chr", ""},
+            {"SANS.chr", "\xFF"},
+            {"TRIP.chr", read_file(pc::testing::support_dir() / "TRIP.chr")},
+        };
+    }();
+    return files;
+}
+
+std::vector<std::string> environment(std::string_view ninth, int count) {
+    std::vector<std::string> env;
+    for (int i = 1; i <= count; ++i) {
+        env.push_back(i == 9 ? std::string(ninth) : "VAR" + std::to_string(i) + "=value");
+    }
+    return env;
+}
+
+std::string entry_naming(std::string_view name) {
+    std::string entry = "USERPROFILE=C:\\DOCUMENTS AND SET\\";  // 33 characters
+    return entry + std::string(name);
+}
+
+namespace {
+
+fs::path make_folder() {
+    std::string pattern = (fs::temp_directory_path() / "dorvalen-setup-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a package folder");
+    return pattern;
+}
+
+}  // namespace
+
+SetupRig::SetupRig(std::string_view script, std::vector<std::string> env, bool with_support)
+    : package_(make_folder()), with_support_(with_support) {
+    for (const auto& [name, bytes] : package_files()) write_file(support() / name, bytes);
+    pc::testing::HeadlessPc::Options options;
+    options.installed = false;
+    options.environment = std::move(env);
+    options.start_dir = package_;
+    pc_ = std::make_unique<pc::testing::HeadlessPc>(script, options);
+}
+
+SetupRig::~SetupRig() {
+    pc_.reset();
+    std::error_code ec;
+    fs::remove_all(package_, ec);
+}
+
+std::optional<int> SetupRig::run_setup() { return pc_->run(setup_main); }
+std::optional<int> SetupRig::run_uninstall() { return pc_->run(uninstall_main); }
+
+bool shows_text(int x, int y, int size, int colour, std::string_view text) {
+    pc::Machine& m = pc::machine();
+    for (unsigned char c : text) {
+        const auto& glyph = m.driver().font8[c];
+        for (int row = 0; row < 8; ++row) {
+            for (int bit = 0; bit < 8; ++bit) {
+                bool set = glyph[row] & (0x80 >> bit);
+                for (int dy = 0; dy < size; ++dy) {
+                    for (int dx = 0; dx < size; ++dx) {
+                        int px = x + bit * size + dx;
+                        int py = y + row * size + dy;
+                        if ((m.fb().at(px, py) == colour) != set) return false;
+                    }
+                }
+            }
+        }
+        x += 8 * size;
+    }
+    return true;
+}
+
+}  // namespace setup_test

@@ -1,0 +1,65 @@
+// A package folder for setup (SUPPORT/ with its six files) and a headless PC started beside it.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "screen/testing.h"
+
+namespace setup_test {
+
+namespace fs = std::filesystem;
+
+// The bytes of a host file; empty when it cannot be read.
+std::string read_file(const fs::path& file);
+void write_file(const fs::path& file, std::string_view bytes);
+
+// Every file and folder under `root`, by relative path: a file's bytes, or "<dir>" for a folder.
+std::map<std::string, std::string> tree(const fs::path& root);
+
+// The six sources of the package: the real driver, and sources that make copy faults show
+// (every byte value, a trailing 0xFF, the DOS end-of-file mark, an empty file).
+const std::map<std::string, std::string>& package_files();
+
+// An environment of `count` entries whose ninth (when count >= 9) is `ninth`.
+std::vector<std::string> environment(std::string_view ninth, int count = 10);
+// A ninth entry whose characters from the 34th on are `name`.
+std::string entry_naming(std::string_view name);
+
+// Host paths, on a drive of the login name "player", where a standard install puts its files.
+extern const char* const kInstallDir;  // WINDOWS/Dorvalen
+extern const char* const kProgramDir;  // Program Files/Dorvalen
+extern const char* const kStartMenu;   // Documents and Settings/player/Start Menu/Programs/dorvalen
+
+// A folder holding SUPPORT/ (or the six files directly, `with_support` false), and a headless
+// PC that starts in it with a new drive (no earlier installation) and a controlled environment.
+class SetupRig {
+  public:
+    explicit SetupRig(std::string_view script, std::vector<std::string> env = environment("", 3),
+                      bool with_support = true);
+    ~SetupRig();
+
+    pc::testing::HeadlessPc& pc() { return *pc_; }
+    const fs::path& package() const { return package_; }
+    fs::path support() const { return with_support_ ? package_ / "SUPPORT" : package_; }
+    fs::path drive() const { return pc_->drive(); }
+    // Runs setup as a whole, returning its exit status.
+    std::optional<int> run_setup();
+    std::optional<int> run_uninstall();
+
+  private:
+    fs::path package_;
+    bool with_support_;
+    std::unique_ptr<pc::testing::HeadlessPc> pc_;
+};
+
+// True when `text` in font 0 at `size` stands at (x, y) in `colour`: every set bit of each
+// glyph shows `colour`, and no clear bit does.
+bool shows_text(int x, int y, int size, int colour, std::string_view text);
+
+}  // namespace setup_test

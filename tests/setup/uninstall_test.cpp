@@ -1,0 +1,85 @@
+// The uninstaller END.EXE: it takes away what setup installed and keeps the players' records.
+#include <gtest/gtest.h>
+
+#include "screen/disk.h"
+#include "setup/setup.h"
+#include "setup_rig.h"
+
+namespace setup_test {
+namespace {
+
+constexpr const char* kInstall = "key Tab Enter x\nwait 20000\nkey Space\n";
+
+// Installs, then starts the uninstaller with `script`; keys left from setup are dropped.
+std::optional<int> install_then_uninstall(SetupRig& rig, std::string_view script) {
+    EXPECT_EQ(rig.run_setup(), 0);
+    rig.pc().pc().keys().clear();
+    rig.pc().type(script);
+    return rig.run_uninstall();
+}
+
+TEST(Uninstall, RemovesTheInstallationAndKeepsTheRecords) {
+    SetupRig rig(kInstall);
+    std::string records(120, 'w');
+    write_file(rig.drive() / kInstallDir / "DATA.DAT", records);
+    EXPECT_EQ(install_then_uninstall(rig, "key Tab Enter Space\n"), 0);
+    EXPECT_FALSE(fs::exists(rig.drive() / kProgramDir));
+    EXPECT_FALSE(fs::exists(rig.drive() / kStartMenu));
+    EXPECT_TRUE(
+        fs::is_directory(rig.drive() / "Documents and Settings/player/Start Menu/Programs"));
+    EXPECT_TRUE(fs::is_directory(rig.drive() / "Program Files"));
+    // Only the record file is left in the install directory.
+    auto left = tree(rig.drive() / "WINDOWS");
+    EXPECT_EQ(left.size(), 2u);
+    EXPECT_EQ(left["Dorvalen/DATA.DAT"], records);
+    EXPECT_TRUE(shows_text(150, 150, 2, 1, "UNINSTALL  COMPLETE"));
+    EXPECT_TRUE(shows_text(150, 220, 1, 0, "the players' records are kept in"));
+    EXPECT_FALSE(rig.pc().pc().graphics_open());
+}
+
+TEST(Uninstall, EmptyFoldersAllGoWithoutARecordFile) {
+    SetupRig rig(kInstall);
+    ASSERT_EQ(rig.run_setup(), 0);
+    fs::remove(rig.drive() / kInstallDir / "data.dat");
+    rig.pc().type("key Tab Enter Space\n");
+    EXPECT_EQ(rig.run_uninstall(), 0);
+    EXPECT_FALSE(fs::exists(rig.drive() / "WINDOWS"));
+    EXPECT_FALSE(fs::exists(rig.drive() / kProgramDir));
+    EXPECT_FALSE(fs::exists(rig.drive() / kStartMenu));
+}
+
+TEST(Uninstall, NoChangesNothing) {
+    SetupRig rig(kInstall);
+    ASSERT_EQ(rig.run_setup(), 0);
+    auto before = tree(rig.drive());
+    rig.pc().pc().keys().clear();
+    rig.pc().type("key Enter\n");
+    EXPECT_EQ(rig.run_uninstall(), 0);
+    EXPECT_EQ(tree(rig.drive()), before);
+}
+
+TEST(Uninstall, NothingInstalledSaysSo) {
+    SetupRig rig("key Tab Enter Space\n");
+    auto before = tree(rig.drive());
+    // Without an installed driver the uninstaller draws with the one in the current folder.
+    rig.pc().run([] { dos_chdir("SUPPORT"); });
+    EXPECT_EQ(rig.run_uninstall(), 0);
+    EXPECT_TRUE(shows_text(150, 150, 1, 2, "THIS SOFTWARE IS NOT INSTALLED"));
+    EXPECT_EQ(tree(rig.drive()), before);
+}
+
+TEST(Uninstall, ThenSetupInstallsAgainOverTheKeptRecords) {
+    SetupRig rig(kInstall);
+    ASSERT_EQ(install_then_uninstall(rig, "key Tab Enter Space\n"), 0);
+    write_file(rig.drive() / kInstallDir / "data.dat", std::string(120, 'z'));
+    rig.pc().type(kInstall);
+    EXPECT_EQ(rig.run_setup(), 0);
+    EXPECT_EQ(read_file(rig.drive() / kInstallDir / "data.dat"), std::string(120, 'z'));
+    EXPECT_EQ(read_file(rig.drive() / kProgramDir / "GAME.EXE"), package_files().at("GAME.EXE"));
+    EXPECT_EQ(read_file(rig.drive() / kStartMenu / "UNINSTAL.EXE"), package_files().at("END.EXE"));
+    EXPECT_EQ(read_file(rig.drive() / kInstallDir / "EGAVGA.BGI"),
+              package_files().at("EGAVGA.bgi"));
+}
+
+}  // namespace
+}  // namespace setup_test
