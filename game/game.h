@@ -36,6 +36,9 @@ void refill();
 void clear_flags();
 
 // --- board screen and move loop -------------------------------------------------------------
+// Top-left corner of the mark of the cell of digit `d`.
+int mark_x(int d);
+int mark_y(int d);
 // Draws the board screen: title, grid, key help, list help, input label. Leaves colour 2, font 0
 // size 1.
 void Swindow();
@@ -88,6 +91,11 @@ static_assert(sizeof(wk) == SIZE);
 extern const char* const kRecordFile;
 // The stream of the record file; open only within one operation of winbox or winlist.
 extern DosFile* fs;
+// Appends `w` as one record at a record boundary (a torn tail is cut first) and flushes it;
+// false, with the file as it was, when it cannot be opened or written. Closes fs.
+bool store_record(const wk* w);
+// Reads the next whole record of fs into `w`; false at the end or on a short record.
+bool read_record(wk* w);
 
 // Winner entry dialog over the board screen; appends one record when the answer is Y.
 void winbox();

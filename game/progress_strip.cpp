@@ -1,0 +1,4 @@
+// The game's pace of the progress strip between rounds.
+#include "screen/widgets.h"
+
+void graf() { graf_strip(kGameGraf); }
