@@ -104,6 +104,8 @@ void uninstall_main() {
         dos_exit(0);
     }
 
+    // Out of the installed folders, so that the one it was started from can go as well.
+    dos_chdir("C:\\");
     // The folder setup chose from this environment, and the login name's folder in case the
     // environment has changed since.
     start_menu_folder(hom);

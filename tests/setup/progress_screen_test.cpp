@@ -39,6 +39,35 @@ TEST(SetupGraf, ClearsTheCaptionLineAndKeepsTheTextStyle) {
     EXPECT_GT(count_colour(fb, 150, 231, 465, 235, 0), 0);   // its black shadow
 }
 
+// Snapshots inside the two strips: each caption stands alone on the line it shares with the
+// other, and the second strip starts again from an empty face.
+TEST(ProgressScreenCaptions, ShareOneLineWithoutOverlap) {
+    SetupRig rig("wait 3000\nshot first\nwait 5000\nshot second\n", environment("", 3), true,
+                 /*shots=*/true);
+    rig.pc().run(progress_screen);
+    struct Moment {
+        const char* shot;
+        const char* caption;
+    };
+    for (Moment m : {Moment{"first", "system files are loading ...."},
+                     Moment{"second", "supporting files are loading ...."}}) {
+        Picture picture = rig.shot(m.shot);
+        ASSERT_FALSE(picture.pixels.empty()) << m.shot;
+        EXPECT_TRUE(shows_text(picture, 185, 190, 1, 1, m.caption)) << m.shot;
+        int blue = 0, grey = 0;
+        for (int y = kCaptionTop; y <= kCaptionBottom; ++y) {
+            for (int x = kCaptionLeft; x <= kCaptionRight; ++x) {
+                blue += picture.at(x, y) == 1;
+                grey += picture.at(x, y) == 8;
+            }
+        }
+        EXPECT_EQ(blue + grey, kCaptionArea) << m.shot;
+    }
+    // 8000 ms is 2200 ms into the second strip: its last blocks are not drawn yet.
+    Picture second = rig.shot("second");
+    for (int x = 420; x <= 430; ++x) EXPECT_NE(second.at(x, 223), 4) << x;
+}
+
 struct OutcomeCase {
     int failures;
     const char* shown;

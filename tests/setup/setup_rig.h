@@ -1,6 +1,7 @@
 // A package folder for setup (SUPPORT/ with its six files) and a headless PC started beside it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -36,18 +37,39 @@ extern const char* const kInstallDir;  // WINDOWS/Dorvalen
 extern const char* const kProgramDir;  // Program Files/Dorvalen
 extern const char* const kStartMenu;   // Documents and Settings/player/Start Menu/Programs/dorvalen
 
+// A screen as palette indices, 640 x 480: the machine's own or a snapshot read back.
+struct Picture {
+    std::vector<std::uint8_t> pixels;
+    std::uint8_t at(int x, int y) const {
+        return x < 0 || y < 0 || x >= 640 || y >= 480 ? 0 : pixels[y * 640 + x];
+    }
+};
+// The running machine's screen now.
+Picture screen();
+// A snapshot PNG in the standard colours; empty pixels when it cannot be read.
+Picture read_shot(const fs::path& png);
+
+// True when `text` in font 0 at `size` stands at (x, y) in `colour`: every set bit of each
+// glyph shows `colour`, and no clear bit does.
+bool shows_text(const Picture& picture, int x, int y, int size, int colour, std::string_view text);
+bool shows_text(int x, int y, int size, int colour, std::string_view text);
+
 // A folder holding SUPPORT/ (or the six files directly, `with_support` false), and a headless
-// PC that starts in it with a new drive (no earlier installation) and a controlled environment.
+// PC that starts in it with a new drive (no earlier installation) and a controlled environment;
+// with `shots`, the script's snapshots can be read back with shot().
 class SetupRig {
   public:
     explicit SetupRig(std::string_view script, std::vector<std::string> env = environment("", 3),
-                      bool with_support = true);
+                      bool with_support = true, bool shots = false);
     ~SetupRig();
 
     pc::testing::HeadlessPc& pc() { return *pc_; }
     const fs::path& package() const { return package_; }
     fs::path support() const { return with_support_ ? package_ / "SUPPORT" : package_; }
     fs::path drive() const { return pc_->drive(); }
+    Picture shot(std::string_view name) const {
+        return read_shot(package_ / "shots" / (std::string(name) + ".png"));
+    }
     // Runs setup as a whole, returning its exit status.
     std::optional<int> run_setup();
     std::optional<int> run_uninstall();
@@ -57,9 +79,5 @@ class SetupRig {
     bool with_support_;
     std::unique_ptr<pc::testing::HeadlessPc> pc_;
 };
-
-// True when `text` in font 0 at `size` stands at (x, y) in `colour`: every set bit of each
-// glyph shows `colour`, and no clear bit does.
-bool shows_text(int x, int y, int size, int colour, std::string_view text);
 
 }  // namespace setup_test
