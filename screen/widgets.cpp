@@ -6,8 +6,7 @@
 #include "screen/graph.h"
 #include "screen/speaker.h"
 
-void framebox(int top, int bottom, const char* title)
-{
+void framebox(int top, int bottom, const char* title) {
     setfillstyle(9, 6);
     bar(130, top, 495, bottom);
     setfillstyle(1, 8);
@@ -27,15 +26,13 @@ namespace {
 short CHOICE;
 short ch;
 
-void button_faces()
-{
+void button_faces() {
     setfillstyle(1, 15);
     bar(325, 275, 375, 295);
     bar(400, 275, 450, 295);
 }
 
-void draw_no_state()
-{
+void draw_no_state() {
     settextstyle(0, 0, 1);
     setfillstyle(1, 8);
     bar(320, 280, 370, 300);
@@ -48,8 +45,7 @@ void draw_no_state()
     outtextxy(410, 278, "NO");
 }
 
-void draw_yes_state()
-{
+void draw_yes_state() {
     settextstyle(0, 0, 1);
     setfillstyle(1, 0);
     bar(320, 280, 370, 300);
@@ -62,10 +58,9 @@ void draw_yes_state()
     outtextxy(328, 278, "YES");
 }
 
-} // namespace
+}  // namespace
 
-int optionYN()
-{
+int optionYN() {
     for (;;) {
         CHOICE = 0;
         draw_no_state();
@@ -73,15 +68,12 @@ int optionYN()
         // in turn, so a waiting Enter answers NO at once.
         flush_input();
         ch = static_cast<short>(getch());
-        if (ch == 13)
-            return CHOICE;
+        if (ch == 13) return CHOICE;
         // 75 is uppercase K and also the second code of Left arrow, so both switch to YES.
-        if (ch != 9 && ch != 75)
-            continue;
+        if (ch != 9 && ch != 75) continue;
         draw_yes_state();
         CHOICE = 1;
-        if (getch() == 13)
-            return CHOICE;
+        if (getch() == 13) return CHOICE;
         // Any other key, Tab included, goes back to NO.
     }
 }
@@ -89,10 +81,8 @@ int optionYN()
 const GrafVariant kGameGraf{true, 1, 10, 50};
 const GrafVariant kSetupGraf{false, 0, 14, 200};
 
-void graf_strip(const GrafVariant& variant)
-{
-    if (variant.clears_screen)
-        cleardevice();
+void graf_strip(const GrafVariant& variant) {
+    if (variant.clears_screen) cleardevice();
     setfillstyle(1, variant.shadow_colour);
     bar(150, 220, 465, 235);
     setfillstyle(1, variant.face_colour);
