@@ -1,0 +1,42 @@
+// The PC speaker's sound: a band-limited square wave, 16-bit mono samples.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace pc {
+
+class ToneGenerator {
+  public:
+    static constexpr int kSampleRate = 48000;
+    // Audible range; a frequency outside it is silence.
+    static constexpr int kLowestHz = 19;
+    static constexpr int kHighestHz = 20000;
+    // Length of the fade in at a start and out at a stop, so neither clicks.
+    static constexpr int kRampSamples = kSampleRate / 500;
+
+    // `volume` 0 (mute) to 100 (full scale).
+    explicit ToneGenerator(int volume);
+
+    // Sound at `hz` from the next sample on, 0 (or out of range) for silence. A change of
+    // frequency keeps the wave's phase; a start or a stop ramps.
+    void set_frequency(int hz);
+    // The next `count` samples; silence is exact zeros.
+    void fill(std::int16_t* out, std::size_t count);
+    // Nothing sounds and no fade is under way.
+    bool silent() const { return !on_ && level_ == 0; }
+
+  private:
+    // One sample of the wave at the current phase, -1 to 1.
+    double wave() const;
+
+    double gain_;
+    std::vector<double> harmonics_;  // weight of harmonic 1, 3, 5, ... at the current frequency
+    int hz_ = 0;                     // frequency of the wave, kept through a fade out
+    bool on_ = false;
+    int level_ = 0;     // fade position, 0 to kRampSamples
+    double phase_ = 0;  // cycles, 0 to 1
+};
+
+}  // namespace pc
