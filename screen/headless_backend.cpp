@@ -59,15 +59,21 @@ std::uint64_t HeadlessBackend::now_ms() {
         std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
-void HeadlessBackend::deliver_due() {
+void HeadlessBackend::deliver_due(bool program_acts) {
     std::uint64_t now = now_ms();
+    bool typed = false;
     while (next_ < events_.size() && events_[next_].at_ms <= now) {
-        const ScriptEvent& event = events_[next_++];
+        const ScriptEvent& event = events_[next_];
         if (event.kind == ScriptEvent::Kind::Key) {
             keys_.push_back(event.code);
+            typed = true;
+        } else if (program_acts && typed && event.at_ms == now) {
+            // A shot right after keys of the same moment shows what the program made of them.
+            return;
         } else {
             take_shot(event.name);
         }
+        ++next_;
     }
 }
 
@@ -82,27 +88,27 @@ void HeadlessBackend::advance_to(std::uint64_t t) {
 // Events strictly inside the wait happen while the program is waiting; those at the deadline
 // itself are left for the program's next wait, after what it draws at that moment.
 void HeadlessBackend::wait_until(std::uint64_t deadline_ms) {
-    deliver_due();
+    deliver_due(false);
     while (next_ < events_.size() && events_[next_].at_ms < deadline_ms) {
         advance_to(events_[next_].at_ms);
-        deliver_due();
+        deliver_due(false);
     }
     advance_to(deadline_ms);
 }
 
 void HeadlessBackend::poll() {
-    deliver_due();
+    deliver_due(true);
     // A loop that tests for a key waits for one: with nothing left to come, it would wait
     // forever, so the run ends as at a key wait.
     if (keys_.empty() && next_ == events_.size()) script_ended();
 }
 
 void HeadlessBackend::wait_for_key() {
-    deliver_due();
+    deliver_due(true);
     while (keys_.empty()) {
         if (next_ == events_.size()) script_ended();
         advance_to(events_[next_].at_ms);
-        deliver_due();
+        deliver_due(true);
     }
 }
 

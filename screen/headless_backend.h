@@ -30,8 +30,9 @@ public:
     void run_ended() override;
 
 private:
-    // Delivers the events due by now, in script order.
-    void deliver_due();
+    // Delivers the events due by now, in script order; when the program is about to act on the
+    // keys (a key wait, not a delay), a shot of the same moment that follows keys waits for it.
+    void deliver_due(bool program_acts);
     // Moves the clock to `t` (virtual) or sleeps until it (real).
     void advance_to(std::uint64_t t);
     void take_shot(const std::string& name);

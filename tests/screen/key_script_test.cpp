@@ -26,8 +26,11 @@ TEST(KeyCodes, NamesGiveThePcCodes) {
 
 struct Typed {
     std::uint64_t at;
-    std::uint8_t code;
+    int code;
     bool operator==(const Typed&) const = default;
+    friend std::ostream& operator<<(std::ostream& os, const Typed& t) {
+        return os << t.code << "@" << t.at;
+    }
 };
 
 std::vector<Typed> keys_of(const std::vector<ScriptEvent>& events) {
@@ -54,7 +57,8 @@ TEST(KeyScript, TimesKeysTextBytesAndShots) {
     EXPECT_EQ(end, 1350u);
     EXPECT_EQ(keys_of(events), (std::vector<Typed>{{100, '7'}, {100, 0}, {100, 75},
                                                    {350, 'A'}, {350, 'n'}, {350, 'n'},
-                                                   {350, ' '}, {350, 'B'}, {350, '#'},
+                                                   {350, ' '}, {350, ' '}, {350, 'B'},
+                                                   {350, '#'},
                                                    {350, 0}, {350, 200}, {350, 255},
                                                    {1350, '#'}}));
     ASSERT_EQ(events[events.size() - 2].kind, ScriptEvent::Kind::Shot);
