@@ -31,12 +31,17 @@ inline void put_clipped(std::vector<std::uint8_t>& pixels, int x, int y, std::ui
     if (on_screen(x, y)) put(pixels, x, y, c, changed);
 }
 
-// The minor-axis offset of step `i` of a line that moves `minor` over `major` steps, rounded
-// half away from the start point, exactly what the incremental error walk produces.
+// The minor-axis offset of step `i` of a line that moves `minor` over `major` steps: the exact
+// offset rounded to the nearest pixel, halves rounded toward the line's middle, so the two
+// halves of a line mirror each other about its middle point.
 inline int minor_offset(long long i, long long major, long long minor) {
     if (major == 0) return 0;
     const long long m = std::llabs(minor);
-    const long long off = (2 * i * m + major) / (2 * major);
+    const bool from_start = 2 * i <= major;
+    const long long steps = from_start ? i : major - i;
+    // Far-off end points make the product exceed 64 bits.
+    const long long near = static_cast<long long>((__int128{2} * steps * m + major) / (2 * major));
+    const long long off = from_start ? near : m - near;
     return static_cast<int>(minor < 0 ? -off : off);
 }
 
@@ -88,7 +93,8 @@ void Framebuffer::fill_rect(int left, int top, int right, int bottom, const Fill
 
 void Framebuffer::draw_line(int x1, int y1, int x2, int y2, int colour) {
     const std::uint8_t c = index_of(colour);
-    // Walk from a canonical end so that a line and its reverse cover the same pixels.
+    // Walk from a canonical end, so a line and its reverse cover the same pixels, in increasing
+    // major coordinate, so clipping can bound the walk to the screen.
     const long long dx_abs = std::llabs(static_cast<long long>(x2) - x1);
     const long long dy_abs = std::llabs(static_cast<long long>(y2) - y1);
     const bool x_major = dx_abs >= dy_abs;
