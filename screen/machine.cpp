@@ -71,6 +71,7 @@ void Machine::open_graphics(DriverData driver, std::optional<StrokeFont> triplex
     draw_ = DrawState{};
     fb_.clear(0);
     graphics_open_ = true;
+    graphics_used_ = true;
     backend_->graphics_opened(driver_.palette);
 }
 
@@ -99,7 +100,7 @@ void Machine::finish() {
     close_all_files(*files_);
     set_tone(0);
     backend_->run_ended();
-    if (settings_.shots_dir) {
+    if (settings_.shots_dir && graphics_used_) {
         std::string error;
         if (!write_png(*settings_.shots_dir / "exit.png", fb_, driver_.palette, error)) {
             std::fprintf(stderr, "snapshot exit: %s\n", error.c_str());

@@ -88,6 +88,7 @@ private:
     DriverData driver_;
     std::optional<StrokeFont> triplex_;
     bool graphics_open_ = false;
+    bool graphics_used_ = false;  // a run that never opened graphics leaves no final screen
     int tone_ = 0;
     std::vector<SoundEvent> sound_events_;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> sound_log_{nullptr, &std::fclose};

@@ -1,0 +1,142 @@
+// The built GAME.EXE as a user runs it: headless, from a key script, on its own drive.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "screen/testing.h"
+#include "support/png_read.h"
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using pc::testing::PngImage;
+
+class GameExe : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("dorvalen-exe-" + std::string(::testing::UnitTest::GetInstance()
+                                                   ->current_test_info()
+                                                   ->name()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "shots");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+
+    void install() {
+        fs::path dir = root_ / "drive" / "WINDOWS" / "Dorvalen";
+        fs::create_directories(dir);
+        fs::copy_file(pc::testing::support_dir() / "EGAVGA.bgi", dir / "EGAVGA.BGI");
+        fs::copy_file(pc::testing::support_dir() / "TRIP.chr", dir / "TRIP.CHR");
+    }
+
+    pc::testing::ProgramRun play(const std::string& script,
+                                 std::map<std::string, std::string> extra = {}) {
+        std::ofstream(root_ / "moves.txt") << script;
+        std::map<std::string, std::string> env = {
+            {"DORVALEN_VIDEO", "headless"},
+            {"DORVALEN_DRIVE_C", (root_ / "drive").string()},
+            {"DORVALEN_INPUT", "moves.txt"},
+            {"DORVALEN_SHOTS", (root_ / "shots").string()},
+            {"DORVALEN_SOUND_LOG", (root_ / "sound.log").string()},
+            {"DORVALEN_CLOCK", ""},
+        };
+        for (auto& [k, v] : extra) env[k] = v;
+        return pc::testing::run_exe(pc::testing::support_dir() / "GAME.EXE", root_, env);
+    }
+
+    PngImage shot(const std::string& name) {
+        PngImage image;
+        std::string error;
+        EXPECT_TRUE(pc::testing::read_png(root_ / "shots" / (name + ".png"), image, error))
+            << name << ": " << error;
+        return image;
+    }
+
+    int count(const PngImage& image, int left, int top, int right, int bottom, int colour) {
+        int n = 0;
+        for (int y = top; y <= bottom; ++y) {
+            for (int x = left; x <= right; ++x) n += image.index_at(x, y) == colour ? 1 : 0;
+        }
+        return n;
+    }
+
+    fs::path root_;
+};
+
+TEST_F(GameExe, ScriptedMovesShowTheBoardAndTheMarks) {
+    install();
+    // The digit typed during the intro's first second ends it and is the first move; then 5 is
+    // taken by O, and 5 again is an invalid key.
+    auto run = play("key 7\nwait 1100\nshot x7\nkey 5 5\nwait 500\nshot invalid\n");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.error_text.find("input script ended"), std::string::npos);
+
+    PngImage board = shot("x7");
+    ASSERT_EQ(board.width, 640);
+    ASSERT_EQ(board.height, 480);
+    EXPECT_GT(count(board, 30, 50, 341, 73, 4), 100) << "red title";
+    for (int x = 225; x <= 400; ++x) ASSERT_EQ(board.index_at(x, 190), 15) << "grid at x " << x;
+    for (int y = 150; y <= 300; ++y) ASSERT_EQ(board.index_at(275, y), 15) << "grid at y " << y;
+    EXPECT_GT(count(board, 25, 450, 624, 457, 14), 200) << "yellow key help";
+    EXPECT_GT(count(board, 25, 470, 288, 477, 14), 100) << "yellow list help";
+    EXPECT_GT(count(board, 50, 400, 161, 407, 2), 50) << "green input label";
+    EXPECT_GT(count(board, 240, 160, 255, 175, 5), 30) << "magenta X in cell 7";
+    EXPECT_EQ(count(board, 305, 215, 320, 230, 5), 0) << "cell 5 still empty";
+
+    PngImage invalid = shot("invalid");
+    EXPECT_GT(count(invalid, 305, 215, 320, 230, 5), 30) << "O in cell 5";
+    EXPECT_GT(count(invalid, 300, 400, 435, 407, 2), 50) << "Invalid key press";
+
+    std::ifstream log(root_ / "sound.log");
+    std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "1100 2589\n1250 0\n");
+}
+
+TEST_F(GameExe, StartUpFailuresSayWhatAndWhere) {
+    struct Case {
+        const char* name;
+        bool installed;
+        const char* script;
+        std::map<std::string, std::string> env;
+        int status;
+        std::vector<std::string> says;
+    };
+    const Case cases[] = {
+        {"no driver", false, "key 7\n", {}, 1, {"EGAVGA.BGI", "missing", "setup", "WINDOWS"}},
+        {"bad script line", true, "key 7\nwait soon\n", {}, 2, {"moves.txt:2:", "wait"}},
+        {"unknown backend", true, "key 7\n", {{"DORVALEN_VIDEO", "tty"}}, 2, {"DORVALEN_VIDEO"}},
+        {"bad volume", true, "key 7\n", {{"DORVALEN_VOLUME", "loud"}}, 2, {"DORVALEN_VOLUME"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root_ / "drive");
+        fs::remove_all(root_ / "shots");
+        if (c.installed) install();
+        auto run = play(c.script, c.env);
+        EXPECT_EQ(run.status, c.status);
+        for (const std::string& word : c.says) {
+            EXPECT_NE(run.error_text.find(word), std::string::npos) << run.error_text;
+        }
+        EXPECT_EQ(std::count(run.error_text.begin(), run.error_text.end(), '\n'), 1)
+            << "one line: " << run.error_text;
+        EXPECT_FALSE(fs::exists(root_ / "shots" / "exit.png")) << "nothing drawn";
+    }
+}
+
+TEST_F(GameExe, DamagedDriverEndsBeforeDrawingAndAMissingFontFallsBack) {
+    install();
+    fs::path dir = root_ / "drive" / "WINDOWS" / "Dorvalen";
+    fs::remove(dir / "TRIP.CHR");
+    auto run = play("key 7\n");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_NE(run.error_text.find("TRIP.CHR"), std::string::npos) << run.error_text;
+
+    fs::resize_file(dir / "EGAVGA.BGI", 100);
+    run = play("key 7\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.error_text.find("damaged"), std::string::npos) << run.error_text;
+}
+
+}  // namespace
