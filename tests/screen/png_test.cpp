@@ -1,0 +1,97 @@
+// Snapshots: the screen written as PNG and read back through the test reader.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "screen/png.h"
+#include "screen/testing.h"
+#include "support/png_read.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<pc::Rgb, 16> kPalette = {{{0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA},
+                                               {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+                                               {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA},
+                                               {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+                                               {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF},
+                                               {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+                                               {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF},
+                                               {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}}};
+
+class PngTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("dorvalen-png-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    fs::path dir_;
+};
+
+TEST_F(PngTest, EveryPixelReadsBackAsItsPaletteIndex) {
+    pc::Framebuffer fb;
+    for (int y = 0; y < pc::kScreenHeight; ++y) {
+        for (int x = 0; x < pc::kScreenWidth; ++x) fb.plot(x, y, (x / 7 + y / 5 + x * y) % 16);
+    }
+    std::string error;
+    ASSERT_TRUE(pc::write_png(dir_ / "shot.png", fb, kPalette, error)) << error;
+
+    pc::testing::PngImage image;
+    ASSERT_TRUE(pc::testing::read_png(dir_ / "shot.png", image, error)) << error;
+    ASSERT_EQ(image.width, 640);
+    ASSERT_EQ(image.height, 480);
+    for (int y = 0; y < pc::kScreenHeight; ++y) {
+        for (int x = 0; x < pc::kScreenWidth; ++x) {
+            ASSERT_EQ(image.index_at(x, y), fb.at(x, y)) << x << "," << y;
+        }
+    }
+    ASSERT_EQ(fb.at(0, 30), 6);
+    const pc::Rgb brown = image.rgb_at(0, 30);
+    EXPECT_EQ(brown.r, 0xAA);
+    EXPECT_EQ(brown.g, 0x55);
+    EXPECT_EQ(brown.b, 0x00);
+    EXPECT_EQ(image.index_at(-1, 0), -1);
+}
+
+TEST_F(PngTest, UnwritableFileIsReportedWithItsName) {
+    pc::Framebuffer fb;
+    std::string error;
+    const fs::path file = dir_ / "missing" / "shot.png";
+    EXPECT_FALSE(pc::write_png(file, fb, kPalette, error));
+    EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+}
+
+TEST_F(PngTest, ReaderRefusesDamage) {
+    pc::Framebuffer fb;
+    fb.clear(3);
+    std::string error;
+    ASSERT_TRUE(pc::write_png(dir_ / "shot.png", fb, kPalette, error)) << error;
+    std::ifstream in(dir_ / "shot.png", std::ios::binary);
+    const std::vector<std::uint8_t> good((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+    struct Case {
+        const char* what;
+        std::size_t at;  // byte flipped, or the length kept when `cut`
+        bool cut;
+    };
+    for (const Case c : {Case{"signature", 1, false}, Case{"header CRC", 20, false},
+                         Case{"image data", 50, false}, Case{"cut short", good.size() - 20, true},
+                         Case{"only the signature", 8, true}}) {
+        std::vector<std::uint8_t> bytes = good;
+        if (c.cut) {
+            bytes.resize(c.at);
+        } else {
+            bytes[c.at] ^= 0x40;
+        }
+        pc::testing::PngImage image;
+        EXPECT_FALSE(pc::testing::decode_png(bytes, image, error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+}
+
+}  // namespace
