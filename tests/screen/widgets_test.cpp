@@ -2,20 +2,26 @@
 #include "screen/widgets.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "screen/console.h"
 #include "screen/graph.h"
 #include "screen/machine.h"
 #include "screen/speaker.h"
 #include "screen/testing.h"
+#include "support/png_read.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using pc::testing::HeadlessPc;
+using pc::testing::PngImage;
 
 // What a rectangle would show: the colour of pixel (x, y), or -1 when the rectangle leaves it.
 using Layer = std::function<int(int x, int y)>;
@@ -58,15 +64,26 @@ int expected_at(const std::vector<Layer>& layers, const Layer& background, int x
     return colour;
 }
 
-// Pixels of the screen that differ from the layers over `background`, inside the rectangle.
-int mismatches(HeadlessPc& pc, const std::vector<Layer>& layers, const Layer& background, int left,
-               int top, int right, int bottom) {
+// Pixels of `shown` that differ from the layers over `background`, inside the rectangle.
+int mismatches(const std::function<int(int, int)>& shown, const std::vector<Layer>& layers,
+               const Layer& background, int left, int top, int right, int bottom) {
     int wrong = 0;
     for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x)
-            wrong += pc.pixel(x, y) != expected_at(layers, background, x, y);
+            wrong += shown(x, y) != expected_at(layers, background, x, y);
     }
     return wrong;
+}
+
+int mismatches(HeadlessPc& pc, const std::vector<Layer>& layers, const Layer& background, int left,
+               int top, int right, int bottom) {
+    return mismatches([&](int x, int y) { return int(pc.pixel(x, y)); }, layers, background, left,
+                      top, right, bottom);
+}
+
+int mismatches(const PngImage& image, const std::vector<Layer>& layers, const Layer& background) {
+    return mismatches([&](int x, int y) { return image.index_at(x, y); }, layers, background, 0, 0,
+                      639, 479);
 }
 
 // A busy picture in every colour, so that any pixel a widget touches by mistake shows.
@@ -191,6 +208,138 @@ TEST(OptionYN, ReadsKeysTypedAhead) {
         EXPECT_EQ(result, c.result) << c.script;
         EXPECT_EQ(pc.now_ms(), 300u) << c.script;  // answered at once
     }
+}
+
+// --- progress strip ------------------------------------------------------------------------
+
+// A folder of snapshots, removed after the rig that writes into it.
+struct ShotsFolder {
+    ShotsFolder() {
+        std::string pattern = (fs::temp_directory_path() / "dorvalen-shots-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a shots folder");
+        path = pattern;
+    }
+    ~ShotsFolder() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    PngImage shot(const std::string& name) const {
+        PngImage image;
+        std::string error;
+        EXPECT_TRUE(pc::testing::read_png(path / (name + ".png"), image, error))
+            << name << ": " << error;
+        return image;
+    }
+    fs::path path;
+};
+
+HeadlessPc::Options shots_in(const ShotsFolder& folder) {
+    HeadlessPc::Options o;
+    o.shots_dir = folder.path;
+    return o;
+}
+
+// Shadow, face and the first `blocks` blocks of a strip.
+std::vector<Layer> strip(HeadlessPc& pc, const GrafVariant& v, int blocks) {
+    std::vector<Layer> layers = {solid(150, 220, 465, 235, v.shadow_colour),
+                                 solid(155, 215, 470, 230, v.face_colour)};
+    for (int k = 0; k < blocks; ++k)
+        layers.push_back(patterned(pc, 160 + 13 * k, 218, 170 + 13 * k, 228, 9, 4));
+    return layers;
+}
+
+const Layer kClosingBar = solid(180, 185, 460, 200, 8);
+
+// Each variant on the virtual clock: 500 ms, then a block every step; the screen at moments in
+// between; the closing bar over the caption; only the fill style changed.
+TEST(GrafStrip, RunsEachVariantAtItsPace) {
+    struct Variant {
+        const char* name;
+        const GrafVariant& v;
+        bool clears;
+        int shadow, face, step;
+        std::uint64_t total_ms;
+    };
+    const Variant variants[] = {
+        {"game", kGameGraf, true, 1, 10, 50, 1700},
+        {"setup", kSetupGraf, false, 0, 14, 200, 5300},
+    };
+    for (const Variant& t : variants) {
+        EXPECT_EQ(t.v.clears_screen, t.clears) << t.name;
+        EXPECT_EQ(t.v.shadow_colour, t.shadow) << t.name;
+        EXPECT_EQ(t.v.face_colour, t.face) << t.name;
+        EXPECT_EQ(t.v.step_ms, t.step) << t.name;
+
+        // Moments and the blocks shown then: none before 500 ms, block k from 500 + k * step.
+        std::vector<std::pair<std::uint64_t, int>> moments = {{499, 0}};
+        for (int k : {0, 1, 11, 23}) moments.push_back({500u + t.step * k + t.step / 2, k + 1});
+        moments.push_back({t.total_ms - 1, 24});
+        std::string script;
+        std::uint64_t now = 0;
+        for (auto [at, blocks] : moments) {
+            script += "wait " + std::to_string(at - now) + "\nshot at" + std::to_string(at) + "\n";
+            now = at;
+        }
+        ShotsFolder folder;
+        HeadlessPc pc(script, shots_in(folder));
+        paint_picture(pc);
+        auto status = pc.run([&] {
+            setcolor(3);
+            settextstyle(0, 0, 2);
+            outtextxy(185, 186, "loading");
+            graf_strip(t.v);
+        });
+        EXPECT_FALSE(status.has_value()) << t.name;
+        EXPECT_EQ(pc.now_ms(), t.total_ms) << t.name;
+
+        // What stood before the strip: the picture and a caption on the caption line, or, for
+        // the variant that clears, a black screen.
+        std::vector<Layer> before = {text(pc, 185, 186, "loading", 2, 3)};
+        if (t.clears) before.push_back(solid(0, 0, 639, 479, 0));
+        for (auto [at, blocks] : moments) {
+            std::vector<Layer> layers = before;
+            for (const Layer& l : strip(pc, t.v, blocks)) layers.push_back(l);
+            PngImage shown = folder.shot("at" + std::to_string(at));
+            EXPECT_EQ(mismatches(shown, layers, picture), 0) << t.name << " at " << at << " ms";
+        }
+        std::vector<Layer> after = before;
+        for (const Layer& l : strip(pc, t.v, 24)) after.push_back(l);
+        after.push_back(kClosingBar);
+        EXPECT_EQ(mismatches(pc, after, picture, 0, 0, 639, 479), 0) << t.name;
+
+        const pc::DrawState& d = pc.pc().draw();
+        EXPECT_EQ(d.colour, 3) << t.name;
+        EXPECT_EQ(d.font, 0) << t.name;
+        EXPECT_EQ(d.text_size, 2) << t.name;
+        EXPECT_EQ(d.fill_pattern, 1) << t.name;
+        EXPECT_EQ(d.fill_colour, 8) << t.name;
+    }
+}
+
+// Two setup strips in a row, as on setup's progress screen: the second starts again from an
+// empty face, and the caption written between them stands until its closing bar.
+TEST(GrafStrip, ASecondStripStartsAfreshAndKeepsTheNewCaptionUntilItEnds) {
+    ShotsFolder folder;
+    HeadlessPc pc("wait 5550\nshot second_start\nwait 5049\nshot second_end\n", shots_in(folder));
+    paint_picture(pc);
+    pc.run([] {
+        setcolor(1);
+        settextstyle(0, 0, 1);
+        outtextxy(185, 190, "first caption");
+        graf_strip(kSetupGraf);
+        outtextxy(185, 190, "second caption");
+        graf_strip(kSetupGraf);
+    });
+    EXPECT_EQ(pc.now_ms(), 10600u);
+    std::vector<Layer> second = {kClosingBar, text(pc, 185, 190, "second caption", 1, 1)};
+    std::vector<Layer> start = second;
+    for (const Layer& l : strip(pc, kSetupGraf, 0)) start.push_back(l);
+    EXPECT_EQ(mismatches(folder.shot("second_start"), start, picture), 0);
+    std::vector<Layer> end = second;
+    for (const Layer& l : strip(pc, kSetupGraf, 24)) end.push_back(l);
+    EXPECT_EQ(mismatches(folder.shot("second_end"), end, picture), 0);
+    end.push_back(kClosingBar);
+    EXPECT_EQ(mismatches(pc, end, picture, 0, 0, 639, 479), 0);
 }
 
 }  // namespace
