@@ -1,0 +1,94 @@
+// What the game's tests share: the move loop on a headless PC, pictures of its screen (now, or
+// snapshots taken during the run), and looks at the speaker and drive C: from the outside.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "screen/testing.h"
+
+namespace game_test {
+
+using pc::testing::HeadlessPc;
+
+// The record file as a test reaches it on the host.
+inline constexpr const char* kDataFile = "WINDOWS/Dorvalen/DATA.DAT";
+
+// 640x480 palette indices.
+struct Picture {
+    Picture() = default;
+    explicit Picture(std::vector<std::uint8_t> p) : pixels(std::move(p)) {}
+    // The screen of `pc` as it is now, so that every check below also takes a HeadlessPc.
+    Picture(HeadlessPc& pc);  // NOLINT(google-explicit-constructor)
+
+    std::vector<std::uint8_t> pixels;
+    // 0 outside the screen, and 255 everywhere for a snapshot that was never written.
+    std::uint8_t at(int x, int y) const;
+};
+
+// A headless PC with the game installed and a folder for the snapshots of `shot` lines.
+class GamePc {
+  public:
+    explicit GamePc(std::string_view script = {});
+    ~GamePc();
+    GamePc(const GamePc&) = delete;
+    GamePc& operator=(const GamePc&) = delete;
+
+    HeadlessPc& pc() { return *pc_; }
+    // The board as at program start (all cells 0 and free), then the move loop until the
+    // program ends or the script runs out; the exit status (3: the script ran out).
+    int play();
+    // The screen as it is now.
+    Picture screen();
+    // The snapshot `name` of the script.
+    Picture shot(std::string_view name);
+    std::uint64_t now_ms() { return pc_->now_ms(); }
+    // Times at which the speaker started `hz`.
+    std::vector<std::uint64_t> tone_starts(int hz);
+    const std::vector<pc::SoundEvent>& sounds() { return pc_->sounds(); }
+    std::filesystem::path host(std::string_view relative) const { return pc_->host(relative); }
+    std::string read_file(std::string_view relative) const;
+    void write_file(std::string_view relative, std::string_view bytes) const;
+
+  private:
+    std::filesystem::path shots_;
+    std::unique_ptr<HeadlessPc> pc_;
+};
+
+// The board as at program start: every cell 0 and free.
+void zero_board();
+// zero_board(), then the move loop on `pc`; the exit status (3: the script ran out).
+int play(HeadlessPc& pc);
+
+// Pixels of the font-0 text at (x, y) in `size` whose glyph bits are not `colour` (0: shown;
+// colour -1 counts all the glyph pixels).
+int text_misses(const Picture& p, int x, int y, std::string_view text, int size, int colour);
+bool shows_text(const Picture& p, int x, int y, std::string_view text, int size, int colour);
+// True when the cells from (column, row) on show `text` as the console paints it.
+bool shows_cells(const Picture& p, int column, int row, std::string_view text);
+// True when every pixel of the line from (x1, y1) to (x2, y2) is `colour`.
+bool shows_line(const Picture& p, int x1, int y1, int x2, int y2, int colour);
+// Pixels of `colour` in the rectangle, corners included.
+int count(const Picture& p, int left, int top, int right, int bottom, int colour);
+
+// 'X' or 'O' when that magenta mark (a cyan strike may cross it) is in the cell of digit `d`,
+// ' ' when its mark square holds no magenta, '?' for anything else.
+char mark_at(const Picture& p, int d);
+// The marks of the nine cells in board order (7 8 9 4 5 6 1 2 3), e.g. "X  O     ".
+std::string marks(const Picture& p);
+// True when the board screen's title, grid, help lines and input label are drawn.
+bool shows_board_screen(const Picture& p);
+// True when the game's progress strip (blue shadow, light-green face, 24 red blocks) shows.
+bool shows_strip(const Picture& p);
+// True when the dialog frame between `top` and `bottom` with `title` shows.
+bool shows_frame(const Picture& p, int top, int bottom, std::string_view title);
+
+// A 120-byte record of two names, zero-filled after each.
+std::string record(std::string_view win, std::string_view loss);
+
+}  // namespace game_test
