@@ -20,6 +20,7 @@ constexpr int kCaptionArea =
 // stands alone on the line, in the colour and size of the first.
 TEST(SetupGraf, ClearsTheCaptionLineAndKeepsTheTextStyle) {
     SetupRig rig("");
+    rig.open_graphics();
     rig.pc().run([] {
         Swindow();
         setcolor(1);
@@ -44,6 +45,7 @@ TEST(SetupGraf, ClearsTheCaptionLineAndKeepsTheTextStyle) {
 TEST(ProgressScreenCaptions, ShareOneLineWithoutOverlap) {
     SetupRig rig("wait 3000\nshot first\nwait 5000\nshot second\n", environment("", 3), true,
                  /*shots=*/true);
+    rig.open_graphics();
     rig.pc().run(progress_screen);
     struct Moment {
         const char* shot;
@@ -79,6 +81,7 @@ class ProgressScreen : public ::testing::TestWithParam<OutcomeCase> {};
 TEST_P(ProgressScreen, ShowsTheOutcomeInTheSamePlaceAndStyle) {
     const OutcomeCase& c = GetParam();
     SetupRig rig("");
+    rig.open_graphics();
     install_failures = c.failures;
     rig.pc().run(progress_screen);
     install_failures = 0;

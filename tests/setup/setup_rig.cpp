@@ -1,15 +1,15 @@
 #include "setup_rig.h"
 
 #include <unistd.h>
-#include <zlib.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "screen/graph.h"
 #include "screen/machine.h"
 #include "setup/setup.h"
+#include "support/png_read.h"
 
 namespace setup_test {
 
@@ -98,8 +98,29 @@ SetupRig::~SetupRig() {
     fs::remove_all(package_, ec);
 }
 
-std::optional<int> SetupRig::run_setup() { return pc_->run(setup_main); }
-std::optional<int> SetupRig::run_uninstall() { return pc_->run(uninstall_main); }
+// A program starts in the folder it is started from, whatever the one before left current.
+static void start_in(pc::testing::HeadlessPc& rig, const fs::path& start) {
+    pc::Machine& m = rig.pc();
+    m.drive() = pc::DosDrive(m.drive().root(), start, m.settings().login);
+}
+
+void SetupRig::open_graphics() {
+    pc_->run([this] {
+        start_in(*pc_, support());
+        int driver = 0, mode = 0;
+        initgraph(&driver, &mode, "");
+    });
+}
+
+std::optional<int> SetupRig::run_setup() {
+    start_in(*pc_, package_);
+    return pc_->run(setup_main);
+}
+
+std::optional<int> SetupRig::run_uninstall(const fs::path& start) {
+    start_in(*pc_, start);
+    return pc_->run(uninstall_main);
+}
 
 Picture screen() {
     Picture picture;
@@ -108,87 +129,30 @@ Picture screen() {
     return picture;
 }
 
-namespace {
-
-std::uint32_t big_endian(const std::string& bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-        value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
-    return value;
-}
-
-int paeth(int a, int b, int c) {
-    int p = a + b - c;
-    int da = std::abs(p - a), db = std::abs(p - b), dc = std::abs(p - c);
-    if (da <= db && da <= dc) return a;
-    return db <= dc ? b : c;
-}
-
-}  // namespace
-
 Picture read_shot(const fs::path& png) {
     Picture picture;
-    std::string bytes = read_file(png);
-    if (bytes.size() < 8 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return picture;
-    std::string idat;
-    std::uint32_t width = 0, height = 0;
-    for (std::size_t at = 8; at + 12 <= bytes.size();) {
-        std::uint32_t length = big_endian(bytes, at);
-        std::string type = bytes.substr(at + 4, 4);
-        if (at + 12 + length > bytes.size()) return picture;
-        if (type == "IHDR") {
-            width = big_endian(bytes, at + 8);
-            height = big_endian(bytes, at + 12);
-            // 8-bit RGB, no interlace: what snapshots are.
-            if (bytes[at + 16] != 8 || bytes[at + 17] != 2 || bytes[at + 20] != 0) return picture;
-        } else if (type == "IDAT") {
-            idat += bytes.substr(at + 8, length);
-        }
-        at += 12 + length;
-    }
-    if (width != 640 || height != 480) return picture;
-    const std::size_t stride = 1 + 640 * 3;
-    std::vector<std::uint8_t> raw(stride * 480);
-    uLongf raw_size = raw.size();
-    if (uncompress(raw.data(), &raw_size, reinterpret_cast<const Bytef*>(idat.data()),
-                   idat.size()) != Z_OK ||
-        raw_size != raw.size()) {
+    pc::testing::PngImage image;
+    std::string error;
+    if (!pc::testing::read_png(png, image, error) || image.width != 640 || image.height != 480) {
         return picture;
     }
-    std::vector<std::uint8_t> rgb(640 * 3 * 480);
-    for (int y = 0; y < 480; ++y) {
-        int filter = raw[y * stride];
-        for (int i = 0; i < 640 * 3; ++i) {
-            int x = raw[y * stride + 1 + i];
-            int a = i >= 3 ? rgb[y * 1920 + i - 3] : 0;
-            int b = y > 0 ? rgb[(y - 1) * 1920 + i] : 0;
-            int c = i >= 3 && y > 0 ? rgb[(y - 1) * 1920 + i - 3] : 0;
-            int predicted = filter == 1   ? a
-                            : filter == 2 ? b
-                            : filter == 3 ? (a + b) / 2
-                            : filter == 4 ? paeth(a, b, c)
-                                          : 0;
-            rgb[y * 1920 + i] = static_cast<std::uint8_t>(x + predicted);
-        }
-    }
-    const auto& palette = pc::machine().driver().palette;
     picture.pixels.resize(640 * 480);
-    for (int p = 0; p < 640 * 480; ++p) {
-        int index = 0;
-        for (int k = 0; k < 16; ++k) {
-            if (palette[k].r == rgb[p * 3] && palette[k].g == rgb[p * 3 + 1] &&
-                palette[k].b == rgb[p * 3 + 2]) {
-                index = k;
-            }
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            picture.pixels[y * 640 + x] = static_cast<std::uint8_t>(image.index_at(x, y) & 0xFF);
         }
-        picture.pixels[p] = static_cast<std::uint8_t>(index);
     }
     return picture;
 }
 
 bool shows_text(const Picture& picture, int x, int y, int size, int colour, std::string_view text) {
-    if (picture.pixels.empty()) return false;
     const auto& font = pc::machine().driver().font8;
+    // Without a loaded font every text would pass as shown.
+    int set_bits = 0;
+    for (unsigned char c : text) {
+        for (std::uint8_t row : font[c]) set_bits += row != 0;
+    }
+    if (picture.pixels.empty() || set_bits == 0) return false;
     for (unsigned char c : text) {
         const auto& glyph = font[c];
         for (int row = 0; row < 8; ++row) {

@@ -70,9 +70,13 @@ class SetupRig {
     Picture shot(std::string_view name) const {
         return read_shot(package_ / "shots" / (std::string(name) + ".png"));
     }
-    // Runs setup as a whole, returning its exit status.
+    // Opens graphics with the package's driver, for screens run on their own.
+    void open_graphics();
+    // Runs setup as a whole, started in the package folder as a new program is, and returns
+    // its exit status.
     std::optional<int> run_setup();
-    std::optional<int> run_uninstall();
+    // Runs the uninstaller, started in the host folder `start`.
+    std::optional<int> run_uninstall(const fs::path& start);
 
   private:
     fs::path package_;

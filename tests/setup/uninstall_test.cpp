@@ -1,7 +1,6 @@
 // The uninstaller END.EXE: it takes away what setup installed and keeps the players' records.
 #include <gtest/gtest.h>
 
-#include "screen/disk.h"
 #include "setup/setup.h"
 #include "setup_rig.h"
 
@@ -10,12 +9,13 @@ namespace {
 
 constexpr const char* kInstall = "key Tab Enter x\nwait 20000\nkey Space\n";
 
-// Installs, then starts the uninstaller with `script`; keys left from setup are dropped.
+// Installs, then starts the installed END.EXE in the program directory with `script`; keys
+// left from setup are dropped.
 std::optional<int> install_then_uninstall(SetupRig& rig, std::string_view script) {
     EXPECT_EQ(rig.run_setup(), 0);
     rig.pc().pc().keys().clear();
     rig.pc().type(script);
-    return rig.run_uninstall();
+    return rig.run_uninstall(rig.drive() / kProgramDir);
 }
 
 TEST(Uninstall, RemovesTheInstallationAndKeepsTheRecords) {
@@ -37,12 +37,13 @@ TEST(Uninstall, RemovesTheInstallationAndKeepsTheRecords) {
     EXPECT_FALSE(rig.pc().pc().graphics_open());
 }
 
+// Started as UNINSTAL.EXE from the start-menu folder, which goes as well.
 TEST(Uninstall, EmptyFoldersAllGoWithoutARecordFile) {
     SetupRig rig(kInstall);
     ASSERT_EQ(rig.run_setup(), 0);
     fs::remove(rig.drive() / kInstallDir / "data.dat");
     rig.pc().type("key Tab Enter Space\n");
-    EXPECT_EQ(rig.run_uninstall(), 0);
+    EXPECT_EQ(rig.run_uninstall(rig.drive() / kStartMenu), 0);
     EXPECT_FALSE(fs::exists(rig.drive() / "WINDOWS"));
     EXPECT_FALSE(fs::exists(rig.drive() / kProgramDir));
     EXPECT_FALSE(fs::exists(rig.drive() / kStartMenu));
@@ -54,7 +55,7 @@ TEST(Uninstall, NoChangesNothing) {
     auto before = tree(rig.drive());
     rig.pc().pc().keys().clear();
     rig.pc().type("key Enter\n");
-    EXPECT_EQ(rig.run_uninstall(), 0);
+    EXPECT_EQ(rig.run_uninstall(rig.drive() / kProgramDir), 0);
     EXPECT_EQ(tree(rig.drive()), before);
 }
 
@@ -62,8 +63,7 @@ TEST(Uninstall, NothingInstalledSaysSo) {
     SetupRig rig("key Tab Enter Space\n");
     auto before = tree(rig.drive());
     // Without an installed driver the uninstaller draws with the one in the current folder.
-    rig.pc().run([] { dos_chdir("SUPPORT"); });
-    EXPECT_EQ(rig.run_uninstall(), 0);
+    EXPECT_EQ(rig.run_uninstall(rig.support()), 0);
     EXPECT_TRUE(shows_text(150, 150, 1, 2, "THIS SOFTWARE IS NOT INSTALLED"));
     EXPECT_EQ(tree(rig.drive()), before);
 }
