@@ -12,11 +12,24 @@ cmake --build build -j "$(nproc)" --target game support_files >/dev/null
 drive="${DORVALEN_DRIVE_C:-${XDG_DATA_HOME:-$HOME/.local/share}/dorvalen/drive_c}"
 export DORVALEN_DRIVE_C="$drive"
 
-# The game loads its driver and triplex font from its install directory on drive C:.
-install_dir="$drive/WINDOWS/Dorvalen"
-mkdir -p "$install_dir"
-cp build/dist/SUPPORT/EGAVGA.bgi "$install_dir/EGAVGA.BGI"
-cp build/dist/SUPPORT/TRIP.chr "$install_dir/TRIP.CHR"
-
-cd build/dist/SUPPORT
-exec ./GAME.EXE
+# The game is installed the way the product intends: the first time, setup (run from build/dist,
+# beside its SUPPORT folder) puts it on drive C:; afterwards the installed copy starts at once.
+# Drive C: matches names without regard to case, so the look-ups here do too.
+on_drive() { find "${drive%/}" -ipath "${drive%/}/$1" -print -quit 2>/dev/null; }
+if [ -z "$(on_drive 'WINDOWS/Dorvalen/EGAVGA.BGI')" ]; then
+    cmake --build build -j "$(nproc)" --target setup uninstaller >/dev/null
+    echo "== installing the game on drive C: ($drive)"
+    (cd build/dist && ./setup) || { echo "setup did not install the game" >&2; exit 1; }
+fi
+game=$(on_drive 'Program Files/Dorvalen/GAME.EXE')
+if [ -z "$game" ]; then
+    if [ -z "$(on_drive 'WINDOWS/Dorvalen/EGAVGA.BGI')" ]; then
+        echo "setup ended without installing the game: run ./play.sh again and answer YES" >&2
+    else
+        echo "drive C: ($drive) holds an installation without $drive/Program Files/Dorvalen/GAME.EXE;" \
+             "delete $drive/WINDOWS/Dorvalen/EGAVGA.BGI and run ./play.sh again to install anew" >&2
+    fi
+    exit 1
+fi
+cd "$(dirname "$game")"
+exec ./"$(basename "$game")"
