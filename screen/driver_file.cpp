@@ -38,8 +38,7 @@ std::string hex32(std::uint32_t v) {
 
 bool parse_driver(std::span<const std::uint8_t> bytes, DriverData& out, std::string& error) {
     const std::size_t whole = kHeaderSize + kPayloadSize + 4;
-    if (bytes.size() < sizeof(kMagic) ||
-        std::memcmp(bytes.data(), kMagic, sizeof(kMagic)) != 0) {
+    if (bytes.size() < sizeof(kMagic) || std::memcmp(bytes.data(), kMagic, sizeof(kMagic)) != 0) {
         error = "not a graphics driver file (no DVGADRV1 mark)";
         return false;
     }

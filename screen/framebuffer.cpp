@@ -133,7 +133,8 @@ void Framebuffer::draw_circle(int cx, int cy, int radius, int colour) {
     const long long left = static_cast<long long>(cx) - r, right = static_cast<long long>(cx) + r;
     const long long top = static_cast<long long>(cy) - r, bottom = static_cast<long long>(cy) + r;
     if (right < 0 || left >= kScreenWidth || bottom < 0 || top >= kScreenHeight) return;
-    const long long far_x = std::max<long long>(std::llabs(cx), std::llabs(cx - (kScreenWidth - 1)));
+    const long long far_x =
+        std::max<long long>(std::llabs(cx), std::llabs(cx - (kScreenWidth - 1)));
     const long long far_y =
         std::max<long long>(std::llabs(cy), std::llabs(cy - (kScreenHeight - 1)));
     if ((r - 1) * (r - 1) > far_x * far_x + far_y * far_y) return;

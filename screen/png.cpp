@@ -13,7 +13,8 @@ namespace pc {
 namespace {
 
 void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
 }
 
 void put_chunk(std::vector<std::uint8_t>& out, const char type[4],
@@ -58,7 +59,8 @@ bool write_png(const std::filesystem::path& file, const Framebuffer& fb,
     std::vector<std::uint8_t> header;
     put_u32(header, kScreenWidth);
     put_u32(header, kScreenHeight);
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, adaptive filters, no interlace
+    header.insert(header.end(),
+                  {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, adaptive filters, no interlace
     put_chunk(png, "IHDR", header);
     put_chunk(png, "IDAT", packed);
     put_chunk(png, "IEND", {});

@@ -30,7 +30,7 @@ int clamp_size(int size) { return size < 1 ? 1 : (size > 10 ? 10 : size); }
 
 // Bounds-checked little-endian reader over the body; every read fails once past the end.
 class Reader {
-public:
+  public:
     explicit Reader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
     bool ok() const { return ok_; }
     std::size_t left() const { return bytes_.size() - pos_; }
@@ -42,7 +42,8 @@ public:
             return 0;
         }
         std::uint32_t v = 0;
-        for (int i = 0; i < width; ++i) v |= static_cast<std::uint32_t>(bytes_[pos_ + i]) << (8 * i);
+        for (int i = 0; i < width; ++i)
+            v |= static_cast<std::uint32_t>(bytes_[pos_ + i]) << (8 * i);
         pos_ += static_cast<std::size_t>(width);
         return v;
     }
@@ -57,7 +58,7 @@ public:
         return s;
     }
 
-private:
+  private:
     std::span<const std::uint8_t> bytes_;
     std::size_t pos_ = 0;
     bool ok_ = true;
@@ -235,8 +236,8 @@ void StrokeFont::draw(Framebuffer& fb, int x, int y, std::string_view text, int 
         if (right < 0 || left >= kScreenWidth) continue;
         int last_x = 0, last_y = 0;
         for (const Point& p : glyph.points) {
-            const int px = static_cast<int>(x + static_cast<long long>(
-                                                    scaled(pen - glyph.advance + p.x, size)));
+            const int px = static_cast<int>(
+                x + static_cast<long long>(scaled(pen - glyph.advance + p.x, size)));
             const int py = static_cast<int>(y0 + scaled(p.y - top, size));
             if (p.pen_down) fb.draw_line(last_x, last_y, px, py, colour);
             last_x = px;

@@ -18,7 +18,7 @@
 namespace pc {
 
 class StrokeFont {
-public:
+  public:
     // Checks magic, sizes and every offset and coordinate; false with `error` on failure.
     static bool parse(std::span<const std::uint8_t> bytes, StrokeFont& out, std::string& error);
 

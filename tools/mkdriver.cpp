@@ -128,8 +128,8 @@ pc::StrokeFont read_stroke_font(const fs::path& file, const std::string& name,
         pc::StrokeFont::Glyph& glyph = font.glyphs[static_cast<std::size_t>(code)];
         glyph.advance = static_cast<std::int8_t>(right - left);
         for (const Raw& p : raw) {
-            glyph.points.push_back({static_cast<std::int8_t>(p.x - left),
-                                    static_cast<std::int8_t>(p.y), p.down});
+            glyph.points.push_back(
+                {static_cast<std::int8_t>(p.x - left), static_cast<std::int8_t>(p.y), p.down});
             top = any ? std::min(top, p.y) : p.y;
             bottom = any ? std::max(bottom, p.y) : p.y;
             any = true;
@@ -157,10 +157,22 @@ void write_file(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
 
 pc::DriverData make_driver(const fs::path& fonts) {
     pc::DriverData d;
-    d.palette = {{{0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-                  {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-                  {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-                  {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}}};
+    d.palette = {{{0x00, 0x00, 0x00},
+                  {0x00, 0x00, 0xAA},
+                  {0x00, 0xAA, 0x00},
+                  {0x00, 0xAA, 0xAA},
+                  {0xAA, 0x00, 0x00},
+                  {0xAA, 0x00, 0xAA},
+                  {0xAA, 0x55, 0x00},
+                  {0xAA, 0xAA, 0xAA},
+                  {0x55, 0x55, 0x55},
+                  {0x55, 0x55, 0xFF},
+                  {0x55, 0xFF, 0x55},
+                  {0x55, 0xFF, 0xFF},
+                  {0xFF, 0x55, 0x55},
+                  {0xFF, 0x55, 0xFF},
+                  {0xFF, 0xFF, 0x55},
+                  {0xFF, 0xFF, 0xFF}}};
     read_bitmap_font(fonts / "vga8.hex", d.font8);
     read_bitmap_font(fonts / "vga16.hex", d.font16);
     d.patterns = {{

@@ -1,4 +1,6 @@
 // The graphics driver file: round trip, damage found with a reason, and the built driver.
+#include "screen/driver_file.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -6,7 +8,6 @@
 #include <functional>
 #include <iterator>
 
-#include "screen/driver_file.h"
 #include "screen/testing.h"
 
 namespace {

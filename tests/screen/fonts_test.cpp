@@ -44,7 +44,9 @@ StrokeFont sample() {
 // Offsets into the serialized sample (name "T", empty notice): the body starts at 16.
 constexpr std::size_t kBody = 16;
 constexpr std::size_t kTop = kBody + 4, kBottom = kBody + 5, kGlyphCount = kBody + 6;
-constexpr std::size_t glyph_entry(int code) { return kBody + 8 + 7 * static_cast<std::size_t>(code); }
+constexpr std::size_t glyph_entry(int code) {
+    return kBody + 8 + 7 * static_cast<std::size_t>(code);
+}
 constexpr std::size_t kPointCount = kBody + 8 + 7 * 256;
 constexpr std::size_t kPoints = kPointCount + 4;
 
@@ -109,16 +111,15 @@ TEST(StrokeFontFile, DamageIsRefusedWithAReason) {
          "cut short"},
         {"top below bottom", patched([](Bytes& b) { b[kTop] = 5; }), "top"},
         {"glyph count", patched([](Bytes& b) { put(b, kGlyphCount, 255, 2); }), "glyphs"},
-        {"first point beyond the points", patched([](Bytes& b) { put(b, glyph_entry('A'), 11, 4); }),
-         "beyond"},
-        {"point run beyond the points", patched([](Bytes& b) { put(b, glyph_entry('B') + 4, 6, 2); }),
-         "beyond"},
+        {"first point beyond the points",
+         patched([](Bytes& b) { put(b, glyph_entry('A'), 11, 4); }), "beyond"},
+        {"point run beyond the points",
+         patched([](Bytes& b) { put(b, glyph_entry('B') + 4, 6, 2); }), "beyond"},
         {"offset near 2^32", patched([](Bytes& b) { put(b, glyph_entry('B'), 0xFFFFFFFF, 4); }),
          "beyond"},
         {"point count larger than the area", patched([](Bytes& b) { put(b, kPointCount, 11, 4); }),
          "point area"},
-        {"negative advance", patched([](Bytes& b) { b[glyph_entry('A') + 6] = 0xFF; }),
-         "advance"},
+        {"negative advance", patched([](Bytes& b) { b[glyph_entry('A') + 6] = 0xFF; }), "advance"},
         {"x past the advance", patched([](Bytes& b) { b[kPoints + 3 * 2] = 7; }), "outside"},
         {"x left of the pen", patched([](Bytes& b) { b[kPoints] = 0xFF; }), "outside"},
         {"y above the top", patched([](Bytes& b) { b[kPoints + 3 * 1 + 1] = 0xFB; }), "outside"},

@@ -1,10 +1,11 @@
 // Snapshots: the screen written as PNG and read back through the test reader.
+#include "screen/png.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 
-#include "screen/png.h"
 #include "screen/testing.h"
 #include "support/png_read.h"
 
@@ -12,21 +13,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<pc::Rgb, 16> kPalette = {{{0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA},
-                                               {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-                                               {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA},
-                                               {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-                                               {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF},
-                                               {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-                                               {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF},
-                                               {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}}};
+constexpr std::array<pc::Rgb, 16> kPalette = {{{0x00, 0x00, 0x00},
+                                               {0x00, 0x00, 0xAA},
+                                               {0x00, 0xAA, 0x00},
+                                               {0x00, 0xAA, 0xAA},
+                                               {0xAA, 0x00, 0x00},
+                                               {0xAA, 0x00, 0xAA},
+                                               {0xAA, 0x55, 0x00},
+                                               {0xAA, 0xAA, 0xAA},
+                                               {0x55, 0x55, 0x55},
+                                               {0x55, 0x55, 0xFF},
+                                               {0x55, 0xFF, 0x55},
+                                               {0x55, 0xFF, 0xFF},
+                                               {0xFF, 0x55, 0x55},
+                                               {0xFF, 0x55, 0xFF},
+                                               {0xFF, 0xFF, 0x55},
+                                               {0xFF, 0xFF, 0xFF}}};
 
 class PngTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("dorvalen-png-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ =
+            fs::temp_directory_path() /
+            ("dorvalen-png-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir_);
     }
     void TearDown() override { fs::remove_all(dir_); }
@@ -79,9 +89,9 @@ TEST_F(PngTest, ReaderRefusesDamage) {
         std::size_t at;  // byte flipped, or the length kept when `cut`
         bool cut;
     };
-    for (const Case c : {Case{"signature", 1, false}, Case{"header CRC", 20, false},
-                         Case{"image data", 50, false}, Case{"cut short", good.size() - 20, true},
-                         Case{"only the signature", 8, true}}) {
+    for (const Case c :
+         {Case{"signature", 1, false}, Case{"header CRC", 20, false}, Case{"image data", 50, false},
+          Case{"cut short", good.size() - 20, true}, Case{"only the signature", 8, true}}) {
         std::vector<std::uint8_t> bytes = good;
         if (c.cut) {
             bytes.resize(c.at);

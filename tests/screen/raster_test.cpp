@@ -63,8 +63,8 @@ TEST(FillRect, CoversBothCornersAndClipsAtTheEdges) {
 }
 
 TEST(FillRect, OffTheScreenChangesNothing) {
-    const int rects[][4] = {{-20, 5, -1, 30}, {640, 0, 900, 479}, {0, 480, 639, 600},
-                            {-100, -100, -1, -1}};
+    const int rects[][4] = {
+        {-20, 5, -1, 30}, {640, 0, 900, 479}, {0, 480, 639, 600}, {-100, -100, -1, -1}};
     for (const auto& r : rects) {
         Framebuffer fb;
         fb.fill_rect(r[0], r[1], r[2], r[3], kSolid, 4);
@@ -126,8 +126,11 @@ TEST(Line, IncludesBothEndsWhicheverWayItIsDrawn) {
 }
 
 TEST(Line, LongLinesTakeOnePixelAStepAndMirrorAboutTheMiddle) {
-    const int lines[][4] = {{225, 190, 400, 190}, {10, 20, 630, 77}, {17, 470, 300, 3},
-                            {600, 5, 590, 470}, {0, 0, 639, 479}};
+    const int lines[][4] = {{225, 190, 400, 190},
+                            {10, 20, 630, 77},
+                            {17, 470, 300, 3},
+                            {600, 5, 590, 470},
+                            {0, 0, 639, 479}};
     for (const auto& l : lines) {
         Framebuffer fb;
         fb.draw_line(l[0], l[1], l[2], l[3], 3);
@@ -137,8 +140,8 @@ TEST(Line, LongLinesTakeOnePixelAStepAndMirrorAboutTheMiddle) {
         for (const auto& [x, y] : px) {
             // Mirror image about the middle; a tie at the very middle may fall either way.
             const int mx = l[0] + l[2] - x, my = l[1] + l[3] - y;
-            const bool middle = std::abs(2 * x - l[0] - l[2]) <= 1 &&
-                                std::abs(2 * y - l[1] - l[3]) <= 1;
+            const bool middle =
+                std::abs(2 * x - l[0] - l[2]) <= 1 && std::abs(2 * y - l[1] - l[3]) <= 1;
             EXPECT_TRUE(middle || px.count({mx, my})) << x << "," << y;
             // Within half a pixel of the true line along the minor axis.
             const double dx = l[2] - l[0], dy = l[3] - l[1];
@@ -188,10 +191,15 @@ TEST(Circle, ReachesItsRadiusAndIsSymmetricInEightWays) {
         int min_x = 9999, max_x = -9999, min_y = 9999, max_y = -9999;
         for (const auto& [x, y] : px) {
             const int dx = x - cx, dy = y - cy;
-            for (const auto& [mx, my] : Offsets{{dx, dy}, {-dx, dy}, {dx, -dy}, {-dx, -dy},
-                                                {dy, dx}, {-dy, dx}, {dy, -dx}, {-dy, -dx}}) {
-                EXPECT_TRUE(px.count({cx + mx, cy + my})) << "r " << r << " at " << dx << ","
-                                                          << dy;
+            for (const auto& [mx, my] : Offsets{{dx, dy},
+                                                {-dx, dy},
+                                                {dx, -dy},
+                                                {-dx, -dy},
+                                                {dy, dx},
+                                                {-dy, dx},
+                                                {dy, -dx},
+                                                {-dy, -dx}}) {
+                EXPECT_TRUE(px.count({cx + mx, cy + my})) << "r " << r << " at " << dx << "," << dy;
             }
             EXPECT_LT(std::abs(std::hypot(dx, dy) - r), 1.0) << "r " << r;
             min_x = std::min(min_x, x), max_x = std::max(max_x, x);
@@ -219,9 +227,9 @@ TEST(Circle, ClipsAtTheEdgesAndSkipsInvisibleOnes) {
     EXPECT_EQ(pixels_of(corner, 5), expected);
 
     Framebuffer none;
-    none.draw_circle(-100, 240, 50, 5);     // wholly left of the screen
-    none.draw_circle(320, 240, 5000, 5);    // encloses the whole screen
-    none.draw_circle(320, 240, -3, 5);      // no circle at all
+    none.draw_circle(-100, 240, 50, 5);   // wholly left of the screen
+    none.draw_circle(320, 240, 5000, 5);  // encloses the whole screen
+    none.draw_circle(320, 240, -3, 5);    // no circle at all
     none.draw_circle(320, 240, 2000000000, 5);
     EXPECT_EQ(count_colour(none, 0, 0, 639, 479, 5), 0);
     EXPECT_EQ(none.version(), 0u);
@@ -244,8 +252,7 @@ TEST(Glyph, SetBitsTakeTheColourAndClearBitsFollowTheBackground) {
             for (int x = 100 - 1; x <= 100 + 8 * c.scale; ++x) {
                 const int col = (x - 100) / c.scale, row = (y - 50) / c.scale;
                 const bool inside = x >= 100 && y >= 50 && col < 8 && row < 4;
-                const int expected =
-                    !inside ? 7 : ((rows[row] >> (7 - col)) & 1 ? 12 : unset);
+                const int expected = !inside ? 7 : ((rows[row] >> (7 - col)) & 1 ? 12 : unset);
                 ASSERT_EQ(fb.at(x, y), expected) << c.what << " at " << x << "," << y;
             }
         }

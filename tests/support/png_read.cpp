@@ -13,14 +13,22 @@ namespace pc::testing {
 
 namespace {
 
-constexpr std::array<Rgb, 16> kPalette = {{{0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA},
-                                           {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-                                           {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA},
-                                           {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-                                           {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF},
-                                           {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-                                           {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF},
-                                           {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}}};
+constexpr std::array<Rgb, 16> kPalette = {{{0x00, 0x00, 0x00},
+                                           {0x00, 0x00, 0xAA},
+                                           {0x00, 0xAA, 0x00},
+                                           {0x00, 0xAA, 0xAA},
+                                           {0xAA, 0x00, 0x00},
+                                           {0xAA, 0x00, 0xAA},
+                                           {0xAA, 0x55, 0x00},
+                                           {0xAA, 0xAA, 0xAA},
+                                           {0x55, 0x55, 0x55},
+                                           {0x55, 0x55, 0xFF},
+                                           {0x55, 0xFF, 0x55},
+                                           {0x55, 0xFF, 0xFF},
+                                           {0xFF, 0x55, 0x55},
+                                           {0xFF, 0x55, 0xFF},
+                                           {0xFF, 0xFF, 0x55},
+                                           {0xFF, 0xFF, 0xFF}}};
 
 std::uint32_t be32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
@@ -108,12 +116,23 @@ bool decode_png(std::span<const std::uint8_t> bytes, PngImage& out, std::string&
     }
     int channels = 0;
     switch (colour_type) {
-        case 0: channels = 1; break;
-        case 2: channels = 3; break;
-        case 3: channels = 1; break;
-        case 4: channels = 2; break;
-        case 6: channels = 4; break;
-        default: return fail(error, "no IHDR or unsupported colour type");
+        case 0:
+            channels = 1;
+            break;
+        case 2:
+            channels = 3;
+            break;
+        case 3:
+            channels = 1;
+            break;
+        case 4:
+            channels = 2;
+            break;
+        case 6:
+            channels = 4;
+            break;
+        default:
+            return fail(error, "no IHDR or unsupported colour type");
     }
     const std::size_t stride = static_cast<std::size_t>(width) * channels;
     std::vector<std::uint8_t> raw((stride + 1) * height);
@@ -138,12 +157,23 @@ bool decode_png(std::span<const std::uint8_t> bytes, PngImage& out, std::string&
             const int c = i >= static_cast<std::size_t>(channels) ? prev[i - channels] : 0;
             int predictor = 0;
             switch (filter) {
-                case 0: predictor = 0; break;
-                case 1: predictor = a; break;
-                case 2: predictor = b; break;
-                case 3: predictor = (a + b) / 2; break;
-                case 4: predictor = paeth(a, b, c); break;
-                default: return fail(error, "unknown row filter " + std::to_string(filter));
+                case 0:
+                    predictor = 0;
+                    break;
+                case 1:
+                    predictor = a;
+                    break;
+                case 2:
+                    predictor = b;
+                    break;
+                case 3:
+                    predictor = (a + b) / 2;
+                    break;
+                case 4:
+                    predictor = paeth(a, b, c);
+                    break;
+                default:
+                    return fail(error, "unknown row filter " + std::to_string(filter));
             }
             cur[i] = static_cast<std::uint8_t>(row[1 + i] + predictor);
         }
