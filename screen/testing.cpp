@@ -27,6 +27,7 @@ HeadlessPc::HeadlessPc(std::string_view script) : HeadlessPc(script, Options{}) 
 HeadlessPc::HeadlessPc(std::string_view script, Options options)
     : scratch_(make_scratch()), drive_(scratch_ / "drive_c") {
     if (options.installed) {
+        DosDrive(drive_, drive_, "player");  // a new drive first, with its standard folders
         std::filesystem::path dir = drive_ / "WINDOWS" / "Dorvalen";
         std::filesystem::create_directories(dir);
         std::filesystem::copy_file(support_dir() / "EGAVGA.bgi", dir / "EGAVGA.BGI");
