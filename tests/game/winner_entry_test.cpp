@@ -50,6 +50,18 @@ const NameCase kNameCases[] = {
 INSTANTIATE_TEST_SUITE_P(Names, NameEntry, ::testing::ValuesIn(kNameCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(WinnerEntry, NoStaleBytesReachTheFile) {
+    // The second record is built where the first, of long names, was: after each short name
+    // and its 0 byte the field holds zeros, not the first record's letters.
+    std::string long_names = "text " + repeat('w', 59) + "\nkey Enter\ntext " + repeat('l', 59) +
+                             "\nkey Enter\nkey x\n";
+    GamePc g(std::string(kWinAndYes) + long_names + "wait 2000\n" + kWinAndYes +
+             "text Ann\nkey Enter\ntext Bob\nkey Enter\n");
+    EXPECT_EQ(g.play(), 3);
+    EXPECT_EQ(g.read_file(kDataFile),
+              record(repeat('w', 59), repeat('l', 59)) + record("Ann", "Bob"));
+}
+
 struct FileCase {
     const char* name;
     std::size_t before;  // bytes of whole records and torn tail already in the file
