@@ -23,3 +23,5 @@ int run_program(const char* title, void (*body)()) {
 }
 
 void dos_exit(int status) { throw pc::ProgramEnd{status, ""}; }
+
+void dos_error_line(const char* text) { std::fprintf(stderr, "%s\n", text ? text : ""); }

@@ -6,3 +6,5 @@
 int run_program(const char* title, void (*body)());
 // Ends the program with `status`; graphics and sound are closed, the final screen is kept.
 [[noreturn]] void dos_exit(int status);
+// Writes `text` and a line break to standard error: a failure the program reports and survives.
+void dos_error_line(const char* text);

@@ -22,7 +22,7 @@ void row_failed(const char* target, const char* reason) {
     std::strncat(line, target, 100);
     std::strcat(line, ": ");
     std::strncat(line, reason, 80);
-    error_line(line);
+    dos_error_line(line);
 }
 
 // Why `target` could not be opened for writing.

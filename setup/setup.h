@@ -8,8 +8,6 @@ extern int install_failures;
 // The whole run of setup: SUPPORT made current, welcome screen, question, installation,
 // progress and summary; ends the program (exit status 0, or 1 when a row failed).
 void setup_main();
-// One line on standard error.
-void error_line(const char* text);
 // Clears the screen and draws the setup wizard window; leaves colour 0, font 0 size 1.
 void Swindow();
 // The welcome texts and the large letter over the wizard window; leaves font 0 size 4.

@@ -31,7 +31,7 @@ void remove_file(const char* path) {
     std::strcpy(line, "END.EXE: ");
     std::strncat(line, path, 100);
     std::strcat(line, ": cannot be removed");
-    error_line(line);
+    dos_error_line(line);
 }
 
 // The two copies in one start-menu folder, then the folder itself when it is left empty.
