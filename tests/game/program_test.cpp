@@ -1,0 +1,104 @@
+// GAME.EXE of the built package, run as a user runs it on the headless PC.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "game_rig.h"
+#include "support/png_read.h"
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using game_test::record;
+using pc::testing::PngImage;
+
+class GameProgram : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "dorvalen-game-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        work_ = pattern;
+        drive_ = work_ / "drive_c";
+        ASSERT_TRUE(fs::exists(exe())) << exe();
+    }
+    void TearDown() override { fs::remove_all(work_); }
+
+    fs::path exe() const { return pc::testing::dist_dir() / "SUPPORT" / "GAME.EXE"; }
+    // The driver and the triplex font where setup puts them.
+    void install() const {
+        fs::path dir = drive_ / "WINDOWS" / "Dorvalen";
+        fs::create_directories(dir);
+        fs::copy_file(pc::testing::dist_dir() / "SUPPORT" / "EGAVGA.bgi", dir / "EGAVGA.BGI");
+        fs::copy_file(pc::testing::dist_dir() / "SUPPORT" / "TRIP.chr", dir / "TRIP.CHR");
+    }
+    pc::testing::ProgramRun run(const std::string& script) const {
+        std::ofstream(work_ / "keys") << script;
+        return pc::testing::run_exe(exe(), work_,
+                                    {{"DORVALEN_VIDEO", "headless"},
+                                     {"DORVALEN_DRIVE_C", drive_.string()},
+                                     {"DORVALEN_INPUT", (work_ / "keys").string()},
+                                     {"DORVALEN_SHOTS", (work_ / "shots").string()},
+                                     {"DORVALEN_SOUND_LOG", ""},
+                                     {"DORVALEN_CLOCK", ""}});
+    }
+
+    fs::path work_;
+    fs::path drive_;
+};
+
+// True when every glyph pixel of the font-0 text is `colour` in the snapshot.
+bool shows(const PngImage& image, const pc::DriverData& driver, int x, int y, std::string_view text,
+           int size, int colour) {
+    for (unsigned char c : text) {
+        for (int row = 0; row < 8 * size; ++row) {
+            for (int col = 0; col < 8 * size; ++col) {
+                bool set = driver.font8[c][row / size] & (0x80 >> (col / size));
+                if (set && image.index_at(x + col, y + row) != colour) return false;
+            }
+        }
+        x += 8 * size;
+    }
+    return true;
+}
+
+TEST_F(GameProgram, PlaysARoundStoresTheNamesAndQuitsWithStatusZero) {
+    install();
+    // The 7 ends the intro and is the first move; a win, the names, a key, then 0 and YES.
+    ASSERT_EQ(run("key 7\nwait 3000\nshot board\nkey 4 8 5 9\nwait 4000\nkey n y\ntext Ann\n"
+                  "key Enter\ntext Bob\nkey Enter x\nwait 3000\nkey 0 Tab Enter\n")
+                  .status,
+              0);
+
+    PngImage board;
+    std::string error;
+    ASSERT_TRUE(pc::testing::read_png(work_ / "shots" / "board.png", board, error)) << error;
+    // The game's own glyphs: read the driver the program loaded.
+    game_test::HeadlessPc pc;
+    const pc::DriverData& driver = pc.pc().driver();
+    EXPECT_TRUE(shows(board, driver, 30, 50, "DORVALEN GAME", 3, 4));
+    EXPECT_TRUE(shows(board, driver, 25, 450,
+                      "press `Esc' to Help.     press  `0'(zero) to exit.    press `R' to restart.",
+                      1, 14));
+    EXPECT_TRUE(shows(board, driver, 25, 470, "Press `S' To Show the Winer List", 1, 14));
+    EXPECT_TRUE(shows(board, driver, 50, 400, "ENTER  VALUE :", 1, 2));
+    for (int x = 225; x <= 400; ++x) EXPECT_EQ(board.index_at(x, 190), 15) << x;
+    for (int y = 150; y <= 300; ++y) EXPECT_EQ(board.index_at(275, y), 15) << y;
+    EXPECT_TRUE(shows(board, driver, 240, 160, "X", 2, 5));
+
+    std::ifstream in(drive_ / "WINDOWS" / "Dorvalen" / "DATA.DAT", std::ios::binary);
+    std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(stored, record("Ann", "Bob"));
+}
+
+TEST_F(GameProgram, WithoutTheDriverEndsBeforeDrawingAndSaysWhichFile) {
+    fs::create_directories(drive_);
+    pc::testing::ProgramRun result = run("key 7\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.error_text.find("EGAVGA.BGI"), std::string::npos) << result.error_text;
+    EXPECT_NE(result.error_text.find("setup"), std::string::npos) << result.error_text;
+}
+
+}  // namespace
