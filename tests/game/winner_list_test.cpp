@@ -165,6 +165,16 @@ TEST(WinnerList, EAtTheFirstPromptAndTheNextViewingStartsAtOne) {
     for (int i = 1; i <= 10; ++i) EXPECT_TRUE(shows_row(again, 10 + i, i)) << i;
 }
 
+TEST(WinnerList, CountsPastWhatSixteenBitsHold) {
+    // 65,536 records would count as none in a 16-bit count.
+    GamePc g("key S\nwait 100\nshot page1\nkey E\n");
+    g.write_file(kDataFile, records(10) + std::string(120 * (65536 - 10), 'r'));
+    EXPECT_EQ(g.play(), 3);
+    Picture page1 = g.shot("page1");
+    EXPECT_EQ(count(page1, 225, 230, 376, 237, 4), 0);  // no "NO RECORD WAS FOUND", not in part
+    for (int i = 1; i <= 10; ++i) EXPECT_TRUE(shows_row(page1, 10 + i, i)) << i;
+}
+
 TEST(WinnerList, RawBytesInARecordKeepTheNextOnItsBoundary) {
     std::string odd = record("Ann", "Bob");
     odd.replace(4, 3, "\r\n\x1a");
