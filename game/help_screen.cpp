@@ -49,6 +49,7 @@ void HELP() {
     setcolor(10);
     settextstyle(0, 0, 2);
     // The key is only tested, never read: it stays for the move loop as its next command.
+    // Tested once a second, after the erase, so the screen may stay up to a second longer.
     while (!kbhit()) {
         outtextxy(125, 400, kBanner);
         // No upper limit: past the speaker's range the tone is silence, yet still logged.
