@@ -92,11 +92,17 @@ pc::StrokeFont read_stroke_font(const fs::path& file, const std::string& name,
     font.notice = notice;
     int top = 0, bottom = 0;
     bool any = false;
+    std::array<bool, 256> seen{};
     for (const auto& [number, line] : data_lines(file)) {
         const int code = code_of(file, number, line);
+        if (seen[code]) throw Failure(where(file, number) + "code " + line.substr(0, 2) + " again");
+        seen[code] = true;
         const std::string body = line.substr(3);
         if (body.size() < 2 || body.size() % 2 != 0) {
             throw Failure(where(file, number) + "expected bounds and whole letter pairs");
+        }
+        if (std::any_of(body.begin(), body.end(), [](char c) { return c < ' ' || c > '~'; })) {
+            throw Failure(where(file, number) + "coordinates must be printable letters");
         }
         const int left = body[0] - 'R';
         int right = body[1] - 'R';
@@ -136,6 +142,10 @@ pc::StrokeFont read_stroke_font(const fs::path& file, const std::string& name,
         }
     }
     if (!any) throw Failure(file.string() + ": no glyph strokes");
+    for (int code = ' '; code <= '~'; ++code) {
+        if (!seen[code])
+            throw Failure(file.string() + ": no glyph for code " + std::to_string(code));
+    }
     font.top = static_cast<std::int8_t>(top);
     font.bottom = static_cast<std::int8_t>(bottom);
     return font;
