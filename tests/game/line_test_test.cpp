@@ -31,6 +31,7 @@ struct LineCase {
     Strike struck;
     const char* marks;  // board order 7 8 9 4 5 6 1 2 3
 };
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class LineTest : public ::testing::TestWithParam<LineCase> {};
 

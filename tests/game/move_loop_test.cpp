@@ -40,6 +40,7 @@ struct InvalidCase {
     bool text_left;     // "Invalid key press" still showing at the end
     const char* marks;  // board order 7 8 9 4 5 6 1 2 3
 };
+void PrintTo(const InvalidCase& c, std::ostream* os) { *os << c.name; }
 
 class InvalidKey : public ::testing::TestWithParam<InvalidCase> {};
 

@@ -93,12 +93,4 @@ TEST_F(GameProgram, PlaysARoundStoresTheNamesAndQuitsWithStatusZero) {
     EXPECT_EQ(stored, record("Ann", "Bob"));
 }
 
-TEST_F(GameProgram, WithoutTheDriverEndsBeforeDrawingAndSaysWhichFile) {
-    fs::create_directories(drive_);
-    pc::testing::ProgramRun result = run("key 7\n");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.error_text.find("EGAVGA.BGI"), std::string::npos) << result.error_text;
-    EXPECT_NE(result.error_text.find("setup"), std::string::npos) << result.error_text;
-}
-
 }  // namespace

@@ -27,6 +27,7 @@ struct QuitCase {
     const char* answer;
     bool quits;
 };
+void PrintTo(const QuitCase& c, std::ostream* os) { *os << c.name; }
 
 class QuitAnswer : public ::testing::TestWithParam<QuitCase> {};
 

@@ -17,6 +17,7 @@ struct OverCase {
     const char* keys;   // played from the start; the second player is to move at their end
     const char* marks;  // after the next key, 5
 };
+void PrintTo(const OverCase& c, std::ostream* os) { *os << c.name; }
 
 class StartOver : public ::testing::TestWithParam<OverCase> {};
 

@@ -57,6 +57,7 @@ struct AnswerCase {
     bool asks_for_names;  // the answer was Y
     bool waits_after;     // the dialog's caller still waits for its key at the end
 };
+void PrintTo(const AnswerCase& c, std::ostream* os) { *os << c.name; }
 
 class DialogAnswer : public ::testing::TestWithParam<AnswerCase> {};
 
@@ -118,6 +119,7 @@ struct AfterCase {
     bool strip;  // the progress strip runs before the fresh board
     std::size_t beeps;
 };
+void PrintTo(const AfterCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyAfterEntry : public ::testing::TestWithParam<AfterCase> {};
 

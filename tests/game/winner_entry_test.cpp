@@ -21,6 +21,7 @@ struct NameCase {
     std::string stored;  // the record appended
     std::size_t beeps;   // characters refused
 };
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
 
 class NameEntry : public ::testing::TestWithParam<NameCase> {};
 
@@ -53,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Names, NameEntry, ::testing::ValuesIn(kNameCases),
 TEST(WinnerEntry, NoStaleBytesReachTheFile) {
     // The second record is built where the first, of long names, was: after each short name
     // and its 0 byte the field holds zeros, not the first record's letters.
-    std::string long_names = "text " + repeat('w', 59) + "\nkey Enter\ntext " + repeat('l', 59) +
-                             "\nkey Enter\nkey x\n";
+    std::string long_names =
+        "text " + repeat('w', 59) + "\nkey Enter\ntext " + repeat('l', 59) + "\nkey Enter\nkey x\n";
     GamePc g(std::string(kWinAndYes) + long_names + "wait 2000\n" + kWinAndYes +
              "text Ann\nkey Enter\ntext Bob\nkey Enter\n");
     EXPECT_EQ(g.play(), 3);
@@ -66,6 +67,7 @@ struct FileCase {
     const char* name;
     std::size_t before;  // bytes of whole records and torn tail already in the file
 };
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 class AppendTo : public ::testing::TestWithParam<FileCase> {};
 

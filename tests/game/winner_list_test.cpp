@@ -40,6 +40,7 @@ struct EmptyCase {
     std::optional<std::string> file;  // none: no DATA.DAT
     const char* message;
 };
+void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.name; }
 
 class NothingToList : public ::testing::TestWithParam<EmptyCase> {};
 
@@ -116,6 +117,7 @@ struct PromptCase {
     bool ends;          // the list ends with the page still showing
     bool back_at_once;  // the key's second code ends the final wait
 };
+void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.name; }
 
 class PageKey : public ::testing::TestWithParam<PromptCase> {};
 
