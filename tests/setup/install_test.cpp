@@ -10,6 +10,9 @@ namespace {
 
 // YES, the key that install waits for, and a key on the summary screen.
 constexpr const char* kInstall = "key Tab Enter x\nwait 20000\nkey Space\n";
+// The same, with a snapshot in the last 2000 ms of the progress screen (10600 to 12600 ms).
+constexpr const char* kInstallWithOutcome =
+    "key Tab Enter x\nwait 11000\nshot outcome\nwait 9000\nkey Space\n";
 
 // Target (host path on the drive) and the package file it must equal, for rows 2 to 9.
 struct Row {
@@ -46,8 +49,9 @@ TEST(SetupRun, EnterAtOnceIsNoAndChangesNothing) {
 }
 
 TEST(SetupRun, FreshInstallCopiesEveryRowExactly) {
-    SetupRig rig(kInstall);
+    SetupRig rig(kInstallWithOutcome, environment("", 3), true, /*shots=*/true);
     EXPECT_EQ(rig.run_setup(), 0);
+    EXPECT_TRUE(shows_text(rig.shot("outcome"), 150, 250, 2, 1, "INSTALL  SUCCESSFULL"));
     for (const char* dir : {"WINDOWS", kInstallDir, kProgramDir, kStartMenu}) {
         EXPECT_TRUE(fs::is_directory(rig.drive() / dir)) << dir;
     }
@@ -116,12 +120,15 @@ class SetupFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(SetupFailure, OtherRowsInstallAndStatusIsOne) {
     const FailureCase& c = GetParam();
-    SetupRig rig(kInstall);
+    SetupRig rig(kInstallWithOutcome, environment("", 3), true, /*shots=*/true);
     c.prepare(rig);
     ::testing::internal::CaptureStderr();
     auto status = rig.run_setup();
     std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(status, 1);
+    Picture outcome = rig.shot("outcome");
+    EXPECT_TRUE(shows_text(outcome, 150, 250, 2, 1, "INSTALL  FAILED"));
+    EXPECT_FALSE(shows_text(outcome, 150, 250, 2, 1, "INSTALL  SUCCESSFULL"));
     for (const std::string& line : c.lines)
         EXPECT_NE(errors.find(line), std::string::npos) << errors;
     for (const Row& row : copied_rows()) {
