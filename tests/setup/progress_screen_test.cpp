@@ -101,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
     Outcomes, ProgressScreen,
     ::testing::Values(OutcomeCase{0, "INSTALL  SUCCESSFULL", "INSTALL  FAILED"},
                       OutcomeCase{1, "INSTALL  FAILED", "INSTALL  SUCCESSFULL"},
-                      OutcomeCase{9, "INSTALL  FAILED", "INSTALL  SUCCESSFULL"}));
+                      OutcomeCase{9, "INSTALL  FAILED", "INSTALL  SUCCESSFULL"}),
+    [](const auto& info) { return "FailedRows" + std::to_string(info.param.failures); });
 
 // Where the blinking starting-file line and its white bar stand.
 constexpr int kBarLeft = 150, kBarTop = 270, kBarRight = 475, kBarBottom = 305;
