@@ -2,6 +2,8 @@
 // device, and real time. Every wait sleeps in the window's event queue until its deadline or
 // the next event, so a key acts at once and a program waiting for one uses next to no CPU.
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -35,11 +37,40 @@ constexpr double kDesktopShare = 0.8;
 // Samples of one sound buffer: 10.7 ms at 48 kHz, so a tone starts within about 20 ms.
 constexpr int kAudioBufferSamples = 512;
 constexpr int kFallbackRefreshHz = 60;
+// Longest that a drawn picture waits for a present that fits between the program's delays.
+constexpr auto kLongestFrameWait = std::chrono::milliseconds(50);
 
 [[noreturn]] void no_window(const std::string& why) {
     throw ProgramEnd{1, "no window can be opened (" + why +
                             "); without a display, run with DORVALEN_VIDEO=headless"};
 }
+
+// Standard error goes nowhere while it lives: the host's libraries report every display and
+// sound device they try and miss, and none of that is the user's concern.
+class QuietStderr {
+  public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null >= 0) {
+            dup2(null, STDERR_FILENO);
+            close(null);
+        }
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+  private:
+    int saved_ = -1;
+};
 
 // SDL from start to end of the backend, video and events always, sound when there is any.
 class SdlSession {
@@ -47,7 +78,17 @@ class SdlSession {
     SdlSession() {
         // Video (with events) and nothing more: a joystick or sensor subsystem would make SDL
         // poll every few milliseconds instead of sleeping in the event queue.
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) no_window(SDL_GetError());
+        {
+            QuietStderr quiet;
+            if (SDL_Init(SDL_INIT_VIDEO) != 0) no_window(SDL_GetError());
+        }
+        // Without a display SDL falls back to drawing nowhere; only who asks for that gets it.
+        const std::string driver = SDL_GetCurrentVideoDriver();
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked)) {
+            SDL_Quit();
+            no_window("no display found");
+        }
     }
     ~SdlSession() { SDL_Quit(); }
     SdlSession(const SdlSession&) = delete;
@@ -65,6 +106,7 @@ class Speaker {
   public:
     explicit Speaker(int volume) : tone_(volume) {
         // No sound device is no error: the program runs silent.
+        QuietStderr quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
         SDL_AudioSpec want{};
         want.freq = ToneGenerator::kSampleRate;
@@ -162,9 +204,9 @@ class WindowBackend : public Backend {
     void handle(const SDL_Event& event);
     // A picture that the window does not show yet.
     bool frame_waiting() const;
-    Clock::time_point next_frame_time() const { return last_frame_ + refresh_; }
-    // Shows the waiting picture unless the last one went out less than a refresh ago.
-    void present_if_due();
+    // When the waiting picture is to be shown by a wait that ends at `deadline` (none: a key
+    // wait); nothing when no picture waits.
+    std::optional<Clock::time_point> frame_time(std::optional<Clock::time_point> deadline);
     void present();
     void toggle_full_screen();
     void save_screenshot();
@@ -190,6 +232,8 @@ class WindowBackend : public Backend {
     bool minimized_ = false;
     Clock::time_point last_frame_{};
     Clock::duration refresh_{};
+    std::optional<Clock::time_point> waiting_since_;               // of the picture not shown yet
+    Clock::duration present_cost_ = std::chrono::milliseconds(2);  // a recent present's time
 
     bool full_screen_ = false;
     SDL_Rect windowed_{};  // where the window was before full screen
@@ -263,23 +307,36 @@ void WindowBackend::wait_until(std::uint64_t deadline_ms) {
     const Clock::time_point deadline = start_ + std::chrono::milliseconds(deadline_ms);
     for (;;) {
         handle_pending();
-        present_if_due();
-        if (Clock::now() >= deadline) return;
-        wait_event(frame_waiting() ? std::min(deadline, next_frame_time()) : deadline);
+        Clock::time_point now = Clock::now();
+        if (now >= deadline) return;
+        std::optional<Clock::time_point> frame = frame_time(deadline);
+        if (frame && *frame <= now) {
+            present();
+            continue;
+        }
+        wait_event(frame ? std::min(*frame, deadline) : deadline);
     }
 }
 
 void WindowBackend::poll() {
     handle_pending();
-    present_if_due();
+    // A test for a key is meant to be quick: a present that takes longer waits for the
+    // program's next delay, unless the picture has waited too long already.
+    Clock::time_point now = Clock::now();
+    std::optional<Clock::time_point> frame = frame_time(now + std::chrono::milliseconds(1));
+    if (frame && *frame <= now) present();
 }
 
 void WindowBackend::wait_for_key() {
     for (;;) {
         handle_pending();
         if (!keys_.empty()) return;
-        present_if_due();
-        wait_event(frame_waiting() ? std::optional(next_frame_time()) : std::nullopt);
+        std::optional<Clock::time_point> frame = frame_time(std::nullopt);
+        if (frame && *frame <= Clock::now()) {
+            present();
+            continue;
+        }
+        wait_event(frame);
     }
 }
 
@@ -376,15 +433,25 @@ bool WindowBackend::frame_waiting() const {
     return !minimized_ && (redraw_ || texture_stale_ || fb_.version() != texture_version_);
 }
 
-void WindowBackend::present_if_due() {
-    if (!frame_waiting()) return;
+// At most one present a refresh, so that none queues behind the display. A present that would
+// run a delay past its deadline (a slow, unaccelerated host) waits for a longer one, unless
+// the picture has waited longer than a quick animation's frame.
+std::optional<Clock::time_point> WindowBackend::frame_time(
+    std::optional<Clock::time_point> deadline) {
+    if (!frame_waiting()) return std::nullopt;
     Clock::time_point now = Clock::now();
-    if (now < next_frame_time()) return;
-    last_frame_ = now;
-    present();
+    if (!waiting_since_) waiting_since_ = now;
+    Clock::time_point at = std::max(now, last_frame_ + refresh_);
+    if (deadline && at + present_cost_ > *deadline) {
+        at = std::max(at, *waiting_since_ + kLongestFrameWait);
+    }
+    return at;
 }
 
 void WindowBackend::present() {
+    const Clock::time_point begin = Clock::now();
+    last_frame_ = begin;
+    waiting_since_.reset();
     if (texture_stale_ || fb_.version() != texture_version_) {
         const std::uint8_t* indices = fb_.data();
         for (std::size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = argb_[indices[i] & 15];
@@ -405,6 +472,9 @@ void WindowBackend::present() {
     SDL_RenderClear(renderer_.get());
     SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
     SDL_RenderPresent(renderer_.get());
+    // The slowest of the recent presents, forgotten slowly.
+    Clock::duration cost = Clock::now() - begin;
+    present_cost_ = std::max(cost, present_cost_ * 9 / 10);
 }
 
 void WindowBackend::toggle_full_screen() {
