@@ -92,7 +92,7 @@ extern const char* const kRecordFile;
 // The stream of the record file; open only within one operation of winbox or winlist.
 extern DosFile* fs;
 // Appends `w` as one record at a record boundary (a torn tail is cut first) and flushes it;
-// false, with the file as it was, when it cannot be opened or written. Closes fs.
+// false, with the whole records as they were, when it cannot be opened or written. Closes fs.
 bool store_record(const wk* w);
 // Reads the next whole record of fs into `w`; false at the end or on a short record.
 bool read_record(wk* w);
