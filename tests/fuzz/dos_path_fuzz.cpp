@@ -1,10 +1,8 @@
 // Fuzz target for the drive C: path resolver: whatever a program passes as a DOS path, the
 // host path it reaches lies inside the drive folder or the start folder, and a change of
-// directory never leaves them. Not part of the default build:
+// directory never leaves them.
 //
-//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. \
-//       tests/fuzz/dos_path_fuzz.cpp screen/dos_path.cpp -o dos_path_fuzz
-//   ./dos_path_fuzz -max_total_time=60
+//   tests/fuzz/run.sh 600 dos_path_fuzz     # ten minutes of this target alone
 //
 // The input is split at its first newline: the part before is given to change_dir, the part
 // after to resolve.
