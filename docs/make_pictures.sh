@@ -6,8 +6,8 @@
 #   docs/make_pictures.sh [BUILD_FOLDER]     (default: build/ at the top of the tree)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath -m "${1:-$root/build}")
 cd "$root"
-build=$(realpath -m "${1:-build}")
 screens="$root/docs/screens"
 pictures="$root/docs/pictures"
 
