@@ -19,10 +19,13 @@ void BM_MemsetFramebuffer(benchmark::State& state) {
 }
 BENCHMARK(BM_MemsetFramebuffer);
 
+// Colours alternate so that every bar changes every pixel it covers, as a screen change does.
 void BM_WholeScreenBar(benchmark::State& state) {
     pc::testing::HeadlessPc pc;
-    setfillstyle(static_cast<int>(state.range(0)), 7);
+    int colour = 7;
     for (auto _ : state) {
+        colour ^= 15;
+        setfillstyle(static_cast<int>(state.range(0)), colour);
         bar(0, 0, getmaxx(), getmaxy());
         benchmark::DoNotOptimize(pc.pixel(0, 0));
     }
@@ -30,5 +33,3 @@ void BM_WholeScreenBar(benchmark::State& state) {
 BENCHMARK(BM_WholeScreenBar)->Arg(1)->Arg(9);
 
 }  // namespace
-
-

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace pc {
@@ -80,12 +81,33 @@ void Framebuffer::fill_rect(int left, int top, int right, int bottom, const Fill
     if (left > right || top > bottom) return;
 
     const std::uint8_t c = index_of(colour);
+    const int width = right - left + 1;
+    const int rows_used = std::min(bottom - top + 1, 8);
+    // The rectangle's first rows spelled out once, back to back (row top + i at i * width):
+    // the pattern repeats every eight rows, so every screen row is a compare and, where it
+    // differs, a copy of one of them. Rows of the whole screen's width lie back to back on the
+    // screen too, so they go eight at a time.
+    std::array<std::uint8_t, 8 * kScreenWidth> spans;
+    for (int i = 0; i < rows_used; ++i) {
+        const std::uint8_t bits = pattern[static_cast<std::size_t>((top + i) % 8)];
+        std::uint8_t* span = &spans[static_cast<std::size_t>(i * width)];
+        for (int k = 0; k < std::min(width, 8); ++k) {
+            span[k] = (bits >> (7 - (left + k) % 8)) & 1 ? c : 0;
+        }
+        for (int done = 8; done < width; done *= 2) {
+            std::memcpy(span + done, span, static_cast<std::size_t>(std::min(done, width - done)));
+        }
+    }
+    const int rows_at_once = width == kScreenWidth ? rows_used : 1;
     bool changed = false;
-    for (int y = top; y <= bottom; ++y) {
-        const std::uint8_t row = pattern[static_cast<std::size_t>(y % 8)];
-        for (int x = left; x <= right; ++x) {
-            const bool set = (row >> (7 - x % 8)) & 1;
-            put(pixels_, x, y, set ? c : std::uint8_t{0}, changed);
+    for (int y = top; y <= bottom; y += rows_at_once) {
+        const int rows = std::min(rows_at_once, bottom - y + 1);
+        const std::uint8_t* from = &spans[static_cast<std::size_t>((y - top) % 8 * width)];
+        std::uint8_t* to = &pixels_[static_cast<std::size_t>(y) * kScreenWidth + left];
+        const auto bytes = static_cast<std::size_t>(rows * width);
+        if (std::memcmp(to, from, bytes) != 0) {
+            std::memcpy(to, from, bytes);
+            changed = true;
         }
     }
     if (changed) ++version_;

@@ -74,15 +74,38 @@ TEST(FillRect, OffTheScreenChangesNothing) {
 }
 
 TEST(FillRect, PatternIsAnchoredToTheScreenAndClearBitsAreBlack) {
+    // Eight different rows, so that a row taken from the wrong place in the pattern shows.
+    constexpr FillPattern kEightRows = {0x80, 0x41, 0x22, 0x14, 0x08, 0xF0, 0x0F, 0xAA};
+    struct Case {
+        const char* what;
+        int left, top, right, bottom;
+    };
+    const Case cases[] = {
+        {"inside", 3, 5, 40, 30},
+        {"narrower than the pattern", 5, 7, 6, 9},
+        {"whole width, rows not a multiple of eight", 0, 3, 639, 20},
+        {"whole width, fewer rows than the pattern", 0, 1, 639, 4},
+        {"whole width, to the bottom edge", 0, 470, 639, 479},
+    };
+    for (const Case& c : cases) {
+        Framebuffer fb;
+        fb.clear(15);
+        fb.fill_rect(c.left, c.top, c.right, c.bottom, kEightRows, 2);
+        for (int y = 0; y < kScreenHeight; ++y) {
+            for (int x = 0; x < kScreenWidth; ++x) {
+                const bool inside = x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
+                const bool set = (kEightRows[y % 8] >> (7 - x % 8)) & 1;
+                ASSERT_EQ(fb.at(x, y), !inside ? 15
+                                       : set   ? 2
+                                               : 0)
+                    << c.what << " at " << x << "," << y;
+            }
+        }
+    }
+
     Framebuffer fb;
     fb.clear(15);
     fb.fill_rect(3, 5, 40, 30, kInterleave, 2);
-    for (int y = 5; y <= 30; ++y) {
-        for (int x = 3; x <= 40; ++x) {
-            const bool set = (kInterleave[y % 8] >> (7 - x % 8)) & 1;
-            ASSERT_EQ(fb.at(x, y), set ? 2 : 0) << x << "," << y;
-        }
-    }
     // No outline: the pixels around the bar keep their colour.
     EXPECT_EQ(count_colour(fb, 2, 4, 41, 4, 15), 40);
     EXPECT_EQ(count_colour(fb, 2, 31, 41, 31, 15), 40);
