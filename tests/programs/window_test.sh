@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# GAME.EXE in a real window under Xvfb: a move and an invalid key typed as X key events show
+# the same picture as the headless run of the same keys (at twice the size), Ctrl+F5 saves that
+# picture without reaching the game, the invalid-key beep is on the sound device at 2589 Hz for
+# about 150 ms, and SIGTERM ends the game at once with status 0. Without a display the game
+# says so in one line. Usage: window_test.sh DIST_DIR
+set -u
+
+dist=${1:?usage: window_test.sh DIST_DIR}
+game="$dist/SUPPORT/GAME.EXE"
+tmp=$(mktemp -d)
+xvfb_pid=""
+game_pid=""
+
+cleanup() {
+    [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+[ -x "$game" ] || fail "no $game"
+
+# A drive C: with the game installed, as setup leaves it.
+make_drive() {
+    mkdir -p "$1/WINDOWS/Dorvalen"
+    cp "$dist/SUPPORT/EGAVGA.bgi" "$dist/SUPPORT/TRIP.chr" "$1/WINDOWS/Dorvalen/"
+    : >"$1/WINDOWS/Dorvalen/DATA.DAT"
+}
+
+# The environment of every run: none of the caller's settings, no display unless given.
+clean_env=(env -u DORVALEN_VIDEO -u DORVALEN_INPUT -u DORVALEN_SHOTS -u DORVALEN_SOUND_LOG
+    -u DORVALEN_CLOCK -u DORVALEN_VOLUME -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER -u DISPLAY
+    -u WAYLAND_DISPLAY)
+
+# --- no display: one clear line and a non-zero status, before anything is drawn ------------
+mkdir -p "$tmp/nodisplay/run"
+make_drive "$tmp/nodisplay/drive"
+timeout 20 "${clean_env[@]}" XDG_RUNTIME_DIR="$tmp/nodisplay/run" \
+    DORVALEN_DRIVE_C="$tmp/nodisplay/drive" "$game" >"$tmp/nodisplay/out" 2>"$tmp/nodisplay/err"
+status=$?
+[ "$status" -ne 124 ] || fail "without a display the game ran on instead of ending"
+[ "$status" -ne 0 ] || fail "without a display the game ended with status 0"
+[ "$(wc -l <"$tmp/nodisplay/err")" -eq 1 ] || fail "without a display: $(cat "$tmp/nodisplay/err")"
+grep -q "DORVALEN_VIDEO=headless" "$tmp/nodisplay/err" ||
+    fail "the no-display line does not mention DORVALEN_VIDEO=headless: $(cat "$tmp/nodisplay/err")"
+
+# --- the real window --------------------------------------------------------------------------
+for tool in Xvfb xdotool convert import compare od awk; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "skipped: $tool is not installed (the real-window test needs xvfb, xdotool, imagemagick)"
+        exit 0
+    fi
+done
+
+# The headless picture of the keys: a move on 7, then q, which the board does not take.
+make_drive "$tmp/headless/drive"
+mkdir -p "$tmp/headless/shots"
+printf 'key 7\nkey q\n' >"$tmp/headless/keys"
+timeout 60 "${clean_env[@]}" DORVALEN_VIDEO=headless DORVALEN_DRIVE_C="$tmp/headless/drive" \
+    DORVALEN_INPUT="$tmp/headless/keys" DORVALEN_SHOTS="$tmp/headless/shots" \
+    "$game" 2>/dev/null
+[ $? -eq 3 ] || fail "the headless run did not end at the end of its keys"
+expected="$tmp/headless/shots/exit.png"
+[ -f "$expected" ] || fail "the headless run left no exit.png"
+
+# A desktop of 2048x1536, whose 80% take the screen at scale 2.
+exec 3>"$tmp/display"
+Xvfb -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+for _ in $(seq 100); do
+    [ -s "$tmp/display" ] && break
+    sleep 0.1
+done
+[ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+export DISPLAY=":$(head -n 1 "$tmp/display")"
+
+make_drive "$tmp/window/drive"
+mkdir -p "$tmp/window/data"
+"${clean_env[@]}" DISPLAY="$DISPLAY" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
+    SDL_DISKAUDIOFILE="$tmp/window/audio.raw" DORVALEN_DRIVE_C="$tmp/window/drive" \
+    DORVALEN_SOUND_LOG="$tmp/window/sound.log" XDG_DATA_HOME="$tmp/window/data" \
+    "$game" >"$tmp/window/out" 2>"$tmp/window/err" &
+game_pid=$!
+
+wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" 2>/dev/null | head -n 1)
+[ -n "$wid" ] || fail "no window appeared: $(cat "$tmp/window/err")"
+[ "$(xdotool getwindowname "$wid")" = "DORVALEN GAME" ] ||
+    fail "the window is called '$(xdotool getwindowname "$wid")'"
+timeout 10 xdotool windowfocus --sync "$wid" || fail "the window does not take the focus"
+xdotool key 7
+sleep 0.3
+xdotool key q
+
+# The window shows what the headless run shows, each pixel as a 2x2 block.
+shown=no
+for _ in $(seq 40); do
+    sleep 0.25
+    import -window "$wid" "$tmp/window/shot.png" 2>/dev/null || continue
+    size=$(identify -format '%wx%h' "$tmp/window/shot.png")
+    [ "$size" = "1280x960" ] || fail "the window is $size, not 1280x960"
+    convert "$tmp/window/shot.png" -sample 50% "$tmp/window/unscaled.png"
+    differ=$(compare -metric AE "$tmp/window/unscaled.png" "$expected" null: 2>&1)
+    if [ "$differ" = "0" ]; then
+        shown=yes
+        break
+    fi
+done
+[ "$shown" = yes ] || fail "the window's picture differs from the headless one in $differ pixels"
+
+# Ctrl+F5 saves the screen and is not passed to the game (which would beep at a 0 and a 63).
+xdotool key ctrl+F5
+saved=""
+for _ in $(seq 40); do
+    saved=$(ls "$tmp/window/data/dorvalen/screenshots/"*.png 2>/dev/null | head -n 1)
+    [ -n "$saved" ] && break
+    sleep 0.25
+done
+[ -n "$saved" ] || fail "Ctrl+F5 saved no screenshot: $(cat "$tmp/window/err")"
+sleep 0.5
+differ=$(compare -metric AE "$saved" "$expected" null: 2>&1)
+[ "$differ" = "0" ] || fail "the Ctrl+F5 screenshot differs from the screen in $differ pixels"
+
+# SIGTERM ends the game at once, with status 0.
+kill -TERM "$game_pid"
+timeout 5 tail --pid="$game_pid" -f /dev/null || fail "the game did not end on SIGTERM"
+wait "$game_pid"
+status=$?
+game_pid=""
+[ "$status" -eq 0 ] || fail "the game ended with $status on SIGTERM: $(cat "$tmp/window/err")"
+
+beeps=$(awk '$2 == 2589' "$tmp/window/sound.log" | wc -l)
+[ "$beeps" -eq 1 ] || fail "the game beeped $beeps times: $(cat "$tmp/window/sound.log")"
+
+# The sound device got one burst of tone: ~150 ms at 2589 Hz (16-bit mono at 48 kHz).
+read -r bursts ms hz < <(od -An -v -td2 -w2 "$tmp/window/audio.raw" | awk '
+    { n++; v = $1 + 0
+      if (v != 0) { if (last == 0 || n - last > 48) bursts++; if (!first) first = n; last = n }
+      s = v > 1000 ? 1 : v < -1000 ? -1 : 0
+      if (s != 0) { if (prev != 0 && s != prev) crossings++; prev = s } }
+    END { len = last - first + 1
+          printf "%d %d %d\n", bursts, len * 1000 / 48000, crossings / 2 * 48000 / len }')
+[ "$bursts" -eq 1 ] || fail "the sound device got $bursts bursts of tone, not one"
+[ "$ms" -ge 120 ] && [ "$ms" -le 220 ] || fail "the beep lasted $ms ms, not about 150"
+[ "$hz" -ge 2510 ] && [ "$hz" -le 2670 ] || fail "the beep sounded at $hz Hz, not 2589"
+
+echo "window test passed: picture at scale 2, screenshot, beep of $ms ms at $hz Hz, SIGTERM"
