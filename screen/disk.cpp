@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "disk_faults.h"
 #include "machine.h"
 
 extern char** environ;
@@ -25,6 +26,8 @@ struct DosFile {
     bool writing = false;
     // A program file made on the drive must be runnable on the host once it is complete.
     bool grant_run = false;
+    // A write was refused by the test hook's full disk: flush and close report the loss.
+    bool refused = false;
 };
 
 namespace pc {
@@ -34,6 +37,8 @@ struct OpenFiles {
     std::vector<std::string> environment;
     std::vector<char*> environment_list;
     std::string host_path;
+    // Bytes the disk still takes (disk_faults.h); none: no limit.
+    std::optional<long long> write_budget;
 
     OpenFiles() = default;
     OpenFiles(const OpenFiles&) = delete;
@@ -70,7 +75,7 @@ void grant_run_permission(const fs::path& host) {
 int close_stream(DosFile& file) {
     int status = 0;
     // A write that failed earlier lost data even when the final flush succeeds.
-    if (file.writing && std::ferror(file.stream)) status = -1;
+    if (file.writing && (std::ferror(file.stream) || file.refused)) status = -1;
     if (std::fclose(file.stream) != 0) status = -1;
     file.stream = nullptr;
     if (file.grant_run) grant_run_permission(file.host);
@@ -88,7 +93,22 @@ DosFile* open_stream(DosFile* file) {
     return found == streams.end() ? nullptr : file;
 }
 
+// How many of `wanted` bytes the disk takes now; marks `file` when it takes fewer.
+std::size_t take_from_budget(DosFile& file, std::size_t wanted) {
+    std::optional<long long>& budget = open_files().write_budget;
+    if (!budget) return wanted;
+    const auto left = static_cast<unsigned long long>(std::max(*budget, 0LL));
+    const std::size_t taken = left < wanted ? static_cast<std::size_t>(left) : wanted;
+    *budget -= static_cast<long long>(taken);
+    if (taken < wanted) file.refused = true;
+    return taken;
+}
+
 }  // namespace
+
+void testing::set_write_failure_after(std::optional<long long> bytes) {
+    open_files().write_budget = bytes;
+}
 
 OpenFilesPtr make_open_files() { return OpenFilesPtr(std::make_unique<OpenFiles>().release()); }
 
@@ -156,6 +176,12 @@ std::size_t dos_fwrite(const void* buffer, std::size_t size, std::size_t count, 
     file = pc::open_stream(file);
     if (file == nullptr || buffer == nullptr || size == 0) return 0;
     count = std::min(count, SIZE_MAX / size);
+    std::size_t bytes = pc::take_from_budget(*file, size * count);
+    if (bytes < size * count) {
+        // A full disk keeps the part that fitted, as a real one does.
+        std::fwrite(buffer, 1, bytes, file->stream);
+        return bytes / size;
+    }
     return std::fwrite(buffer, size, count, file->stream);
 }
 
@@ -168,7 +194,7 @@ int dos_fgetc(DosFile* file) {
 
 int dos_fputc(int byte, DosFile* file) {
     file = pc::open_stream(file);
-    if (file == nullptr) return -1;
+    if (file == nullptr || pc::take_from_budget(*file, 1) == 0) return -1;
     int c = std::fputc(static_cast<unsigned char>(byte), file->stream);
     return c == EOF ? -1 : c;
 }
@@ -184,7 +210,7 @@ int dos_fflush(DosFile* file) {
     file = pc::open_stream(file);
     if (file == nullptr) return -1;
     if (!file->writing) return 0;
-    if (std::fflush(file->stream) != 0) return -1;
+    if (std::fflush(file->stream) != 0 || file->refused) return -1;
     return ::fsync(::fileno(file->stream)) == 0 ? 0 : -1;
 }
 
