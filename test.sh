@@ -18,7 +18,7 @@ run_suite() {
 }
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DDORVALEN_SANITIZE=ON
+run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVALEN_SANITIZE=ON
 
 # The parsers and the winner list under libFuzzer, a few seconds each (tests/fuzz/run.sh).
 echo "== fuzzing in build-fuzz"
