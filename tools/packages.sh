@@ -31,7 +31,7 @@ install_packages() {
     fi
     echo "installing: ${missing[*]}"
     if ! "${run[@]}" apt-get update -qq || \
-       ! DEBIAN_FRONTEND=noninteractive "${run[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null; then
+       ! "${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null; then
         echo "error: could not install ${missing[*]} with apt-get" >&2
         exit 1
     fi
