@@ -59,18 +59,24 @@ void copy(const char* t, const char* s) {
             break;
         }
     }
+    // A target cut short is removed, not left half-written: a short driver would stand as
+    // the mark of an installation, and the next run would refuse to install.
     if (ok && !dos_feof(p2)) {
         std::strcpy(reason, "reading ");
         std::strncat(reason, s, 40);
         std::strcat(reason, " failed");
         dos_fclose(p2);
         dos_fclose(p1);
+        dos_remove(t);
         row_failed(t, reason);
         return;
     }
     dos_fclose(p2);
     if (dos_fclose(p1) != 0) ok = false;
-    if (!ok) row_failed(t, "writing failed");
+    if (!ok) {
+        dos_remove(t);
+        row_failed(t, "writing failed");
+    }
 }
 
 void already_installed() {
