@@ -206,7 +206,8 @@ class WindowBackend : public Backend {
     bool frame_waiting() const;
     // When the waiting picture is to be shown by a wait that ends at `deadline` (none: a key
     // wait); nothing when no picture waits.
-    std::optional<Clock::time_point> frame_time(std::optional<Clock::time_point> deadline);
+    std::optional<Clock::time_point> frame_time(Clock::time_point now,
+                                                std::optional<Clock::time_point> deadline);
     void present();
     void toggle_full_screen();
     void save_screenshot();
@@ -309,7 +310,7 @@ void WindowBackend::wait_until(std::uint64_t deadline_ms) {
         handle_pending();
         Clock::time_point now = Clock::now();
         if (now >= deadline) return;
-        std::optional<Clock::time_point> frame = frame_time(deadline);
+        std::optional<Clock::time_point> frame = frame_time(now, deadline);
         if (frame && *frame <= now) {
             present();
             continue;
@@ -323,7 +324,7 @@ void WindowBackend::poll() {
     // A test for a key is meant to be quick: a present that takes longer waits for the
     // program's next delay, unless the picture has waited too long already.
     Clock::time_point now = Clock::now();
-    std::optional<Clock::time_point> frame = frame_time(now + std::chrono::milliseconds(1));
+    std::optional<Clock::time_point> frame = frame_time(now, now + std::chrono::milliseconds(1));
     if (frame && *frame <= now) present();
 }
 
@@ -331,8 +332,9 @@ void WindowBackend::wait_for_key() {
     for (;;) {
         handle_pending();
         if (!keys_.empty()) return;
-        std::optional<Clock::time_point> frame = frame_time(std::nullopt);
-        if (frame && *frame <= Clock::now()) {
+        Clock::time_point now = Clock::now();
+        std::optional<Clock::time_point> frame = frame_time(now, std::nullopt);
+        if (frame && *frame <= now) {
             present();
             continue;
         }
@@ -437,9 +439,8 @@ bool WindowBackend::frame_waiting() const {
 // run a delay past its deadline (a slow, unaccelerated host) waits for a longer one, unless
 // the picture has waited longer than a quick animation's frame.
 std::optional<Clock::time_point> WindowBackend::frame_time(
-    std::optional<Clock::time_point> deadline) {
+    Clock::time_point now, std::optional<Clock::time_point> deadline) {
     if (!frame_waiting()) return std::nullopt;
-    Clock::time_point now = Clock::now();
     if (!waiting_since_) waiting_since_ = now;
     Clock::time_point at = std::max(now, last_frame_ + refresh_);
     if (deadline && at + present_cost_ > *deadline) {

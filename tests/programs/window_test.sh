@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # GAME.EXE in a real window under Xvfb: a move and an invalid key typed as X key events show
 # the same picture as the headless run of the same keys (at twice the size), Ctrl+F5 saves that
-# picture without reaching the game, the invalid-key beep is on the sound device at 2589 Hz for
-# about 150 ms, and SIGTERM ends the game at once with status 0. Without a display the game
-# says so in one line. Usage: window_test.sh DIST_DIR
+# picture without reaching the game, the moves that fill the board show while the game blinks
+# its message in a loop of delays, the beeps are on the sound device at 2589 Hz for about
+# 150 ms, and SIGTERM ends the game at once with status 0. Without a display the game says so
+# in one line. Usage: window_test.sh DIST_DIR
 set -u
 
 dist=${1:?usage: window_test.sh DIST_DIR}
@@ -59,16 +60,39 @@ for tool in Xvfb xdotool convert import compare od awk; do
     fi
 done
 
-# The headless picture of the keys: a move on 7, then q, which the board does not take.
-make_drive "$tmp/headless/drive"
-mkdir -p "$tmp/headless/shots"
-printf 'key 7\nkey q\n' >"$tmp/headless/keys"
-timeout 60 "${clean_env[@]}" DORVALEN_VIDEO=headless DORVALEN_DRIVE_C="$tmp/headless/drive" \
-    DORVALEN_INPUT="$tmp/headless/keys" DORVALEN_SHOTS="$tmp/headless/shots" \
-    "$game" 2>/dev/null
-[ $? -eq 3 ] || fail "the headless run did not end at the end of its keys"
+# The last picture of a headless run of the keys $2 into folder $1.
+headless() {
+    make_drive "$1/drive"
+    mkdir -p "$1/shots"
+    printf 'key %s\n' "$2" >"$1/keys"
+    timeout 60 "${clean_env[@]}" DORVALEN_VIDEO=headless DORVALEN_DRIVE_C="$1/drive" \
+        DORVALEN_INPUT="$1/keys" DORVALEN_SHOTS="$1/shots" "$game" 2>/dev/null
+    [ $? -eq 3 ] || fail "the headless run of $2 did not end at the end of its keys"
+    [ -f "$1/shots/exit.png" ] || fail "the headless run of $2 left no exit.png"
+}
+# A move on 7, then q, which the board does not take.
+headless "$tmp/headless" "7 q"
 expected="$tmp/headless/shots/exit.png"
-[ -f "$expected" ] || fail "the headless run left no exit.png"
+# Then moves that fill the board without a winner: the game beeps and blinks a message.
+headless "$tmp/full" "7 q 9 8 4 6 5 1 2 3"
+grid=185x165+220+140  # the board's cells, which the blinking does not touch
+convert "$tmp/full/shots/exit.png" -crop "$grid" +repage "$tmp/full/grid.png"
+
+# Polls the window until its picture, scaled down and cut by `convert` options $2..., is $1.
+shows() {
+    local want=$1
+    shift
+    for _ in $(seq 40); do
+        sleep 0.25
+        import -window "$wid" "$tmp/window/shot.png" 2>/dev/null || continue
+        size=$(identify -format '%wx%h' "$tmp/window/shot.png")
+        [ "$size" = "1280x960" ] || fail "the window is $size, not 1280x960"
+        convert "$tmp/window/shot.png" -sample 50% "$@" "$tmp/window/unscaled.png"
+        differ=$(compare -metric AE "$tmp/window/unscaled.png" "$want" null: 2>&1)
+        [ "$differ" = "0" ] && return 0
+    done
+    return 1
+}
 
 # A desktop of 2048x1536, whose 80% take the screen at scale 2.
 exec 3>"$tmp/display"
@@ -100,20 +124,7 @@ sleep 0.3
 xdotool key q
 
 # The window shows what the headless run shows, each pixel as a 2x2 block.
-shown=no
-for _ in $(seq 40); do
-    sleep 0.25
-    import -window "$wid" "$tmp/window/shot.png" 2>/dev/null || continue
-    size=$(identify -format '%wx%h' "$tmp/window/shot.png")
-    [ "$size" = "1280x960" ] || fail "the window is $size, not 1280x960"
-    convert "$tmp/window/shot.png" -sample 50% "$tmp/window/unscaled.png"
-    differ=$(compare -metric AE "$tmp/window/unscaled.png" "$expected" null: 2>&1)
-    if [ "$differ" = "0" ]; then
-        shown=yes
-        break
-    fi
-done
-[ "$shown" = yes ] || fail "the window's picture differs from the headless one in $differ pixels"
+shows "$expected" || fail "the window's picture differs from the headless one in $differ pixels"
 
 # Ctrl+F5 saves the screen and is not passed to the game (which would beep at a 0 and a 63).
 xdotool key ctrl+F5
@@ -128,6 +139,11 @@ sleep 0.5
 differ=$(compare -metric AE "$saved" "$expected" null: 2>&1)
 [ "$differ" = "0" ] || fail "the Ctrl+F5 screenshot differs from the screen in $differ pixels"
 
+# The game now only tests for a key between delays; what it draws shows all the same.
+xdotool key 9 8 4 6 5 1 2 3
+shows "$tmp/full/grid.png" -crop "$grid" +repage ||
+    fail "the full board does not show in the window ($differ pixels differ)"
+
 # SIGTERM ends the game at once, with status 0.
 kill -TERM "$game_pid"
 timeout 5 tail --pid="$game_pid" -f /dev/null || fail "the game did not end on SIGTERM"
@@ -136,19 +152,27 @@ status=$?
 game_pid=""
 [ "$status" -eq 0 ] || fail "the game ended with $status on SIGTERM: $(cat "$tmp/window/err")"
 
+# Two beeps, for q and for the full board; none for Ctrl+F5.
 beeps=$(awk '$2 == 2589' "$tmp/window/sound.log" | wc -l)
-[ "$beeps" -eq 1 ] || fail "the game beeped $beeps times: $(cat "$tmp/window/sound.log")"
+[ "$beeps" -eq 2 ] || fail "the game beeped $beeps times: $(cat "$tmp/window/sound.log")"
 
-# The sound device got one burst of tone: ~150 ms at 2589 Hz (16-bit mono at 48 kHz).
-read -r bursts ms hz < <(od -An -v -td2 -w2 "$tmp/window/audio.raw" | awk '
+# On the sound device, one burst of tone for each: ~150 ms at 2589 Hz (16-bit mono, 48 kHz).
+od -An -v -td2 -w2 "$tmp/window/audio.raw" | awk '
     { n++; v = $1 + 0
-      if (v != 0) { if (last == 0 || n - last > 48) bursts++; if (!first) first = n; last = n }
+      if (v != 0) { if (last == 0 || n - last > 48) first[++b] = n; last = n; end[b] = n }
       s = v > 1000 ? 1 : v < -1000 ? -1 : 0
-      if (s != 0) { if (prev != 0 && s != prev) crossings++; prev = s } }
-    END { len = last - first + 1
-          printf "%d %d %d\n", bursts, len * 1000 / 48000, crossings / 2 * 48000 / len }')
-[ "$bursts" -eq 1 ] || fail "the sound device got $bursts bursts of tone, not one"
-[ "$ms" -ge 120 ] && [ "$ms" -le 220 ] || fail "the beep lasted $ms ms, not about 150"
-[ "$hz" -ge 2510 ] && [ "$hz" -le 2670 ] || fail "the beep sounded at $hz Hz, not 2589"
+      if (s != 0) { if (prev != 0 && s != prev && b) crossings[b]++; prev = s } }
+    END { for (i = 1; i <= b; i++) {
+              len = end[i] - first[i] + 1
+              printf "%d %d\n", len * 1000 / 48000, crossings[i] / 2 * 48000 / len } }' \
+    >"$tmp/window/bursts"
+[ "$(wc -l <"$tmp/window/bursts")" -eq 2 ] ||
+    fail "the sound device got $(wc -l <"$tmp/window/bursts") bursts of tone, not two"
+while read -r ms hz; do
+    [ "$ms" -ge 120 ] && [ "$ms" -le 220 ] || fail "a beep lasted $ms ms, not about 150"
+    [ "$hz" -ge 2510 ] && [ "$hz" -le 2670 ] || fail "a beep sounded at $hz Hz, not 2589"
+done <"$tmp/window/bursts"
 
-echo "window test passed: picture at scale 2, screenshot, beep of $ms ms at $hz Hz, SIGTERM"
+echo "window test passed: picture at scale 2, screenshot, board shown in a delay loop," \
+    "beeps of $(awk '{ printf "%s%d ms at %d Hz", (NR > 1 ? ", " : ""), $1, $2 }' \
+    "$tmp/window/bursts"), SIGTERM"
