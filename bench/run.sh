@@ -1,0 +1,279 @@
+#!/usr/bin/env bash
+# The speed and memory figures of game and setup in one Markdown table, each beside its limit,
+# all measured in this run on a Release build of their own. Exit status 1 when a figure misses
+# its limit. Usage: bench/run.sh   (build folder: DORVALEN_BENCH_BUILD, default build-bench-release)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${DORVALEN_BENCH_BUILD:-$root/build-bench-release}
+dist=$build/dist
+
+# --- limits ---------------------------------------------------------------------------------
+# A board redraw should leave nearly all of a 60 Hz frame (16.7 ms) for presenting it.
+redraw_limit_ns=1670000
+# A bar compares and copies prepared spans of its pattern: about two passes of a memset.
+bar_ratio=4
+# A whole evening of play in one script.
+session_limit_ns=1000000000
+# The counting pass reads record by record through the same buffered disk services.
+count_ratio=4
+# The viewer keeps one record at a time: its peak may not grow with the file.
+peak_growth_limit_kib=1024
+# Setup copies byte by byte, as it always has; cp starts four processes for the same copies.
+copy_ratio=4
+# The intro's waits add up to 13,375 ms; drawing may add a little on the real clock.
+intro_nominal_ms=13375
+intro_limit_ms=13600
+# A window that waits on the board screen should cost nothing to keep open.
+idle_cpu_limit=1.0
+refresh_ms=16.7
+
+say() { echo "bench: $*" >&2; }
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# --- build ----------------------------------------------------------------------------------
+say "building the Release benchmarks in $build (log: $build/bench-build.log)"
+mkdir -p "$build"
+if ! { cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release &&
+       cmake --build "$build" -j"$(nproc)" --target benchmarks setup_benchmarks game; } \
+    >"$build/bench-build.log" 2>&1; then
+    tail -n 30 "$build/bench-build.log" >&2
+    if grep -q "No rule to make target '.*benchmarks'" "$build/bench-build.log"; then
+        say "Google Benchmark was not found: apt-get install libbenchmark-dev"
+    else
+        say "the build failed"
+    fi
+    exit 1
+fi
+
+# --- helpers --------------------------------------------------------------------------------
+rows=()
+failed=0
+row() { rows+=("| $1 | $2 | $3 | $4 |"); [ "$4" = "NO" ] && failed=1 || true; }
+# yes when the awk condition holds, NO otherwise.
+verdict() { awk "BEGIN { exit !($1) }" && echo yes || echo NO; }
+
+# Field KEY of the run named NAME in the JSON report FILE; empty when there is none.
+json_field() {
+    awk -v want="\"name\": \"$1\"," -v key="\"$2\":" '
+        $1 " " $2 == want { inside = 1; next }
+        inside && $1 == key { v = $2; sub(/,$/, "", v); gsub(/"/, "", v); print v; exit }
+        inside && /^ *}/ { exit }' "$3"
+}
+# Median wall time in ns of benchmark NAME (as reported, without _median) in the JSON report
+# FILE; empty when it did not run.
+median_ns() {
+    local t unit
+    t=$(json_field "$1_median" real_time "$2")
+    unit=$(json_field "$1_median" time_unit "$2")
+    [ -n "$t" ] || return 0
+    awk -v t="$t" -v u="$unit" 'BEGIN {
+        f = u == "ns" ? 1 : u == "us" ? 1e3 : u == "ms" ? 1e6 : 1e9; printf "%.0f\n", t * f }'
+}
+# A duration in ns in readable units.
+human() {
+    awk -v t="$1" 'BEGIN {
+        if (t < 1e3) printf "%.0f ns", t; else if (t < 1e6) printf "%.1f µs", t / 1e3
+        else if (t < 1e9) printf "%.1f ms", t / 1e6; else printf "%.2f s", t / 1e9 }'
+}
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a / b }'; }
+now_ns() { date +%s%N; }
+
+# --- the benchmark programs -----------------------------------------------------------------
+# Three repetitions each, medians only; the peak-memory runs go in processes of their own.
+say "screen, board, session and winner list benchmarks"
+(cd "$tmp" && "$build/benchmarks" --benchmark_filter='-BM_WinnerListPeakMemory' \
+    --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+    --benchmark_format=json >"$tmp/game.json" 2>"$tmp/game.err") || true
+say "setup's installation step and cp"
+(cd "$tmp" && "$build/setup_benchmarks" --benchmark_repetitions=3 \
+    --benchmark_report_aggregates_only=true \
+    --benchmark_format=json >"$tmp/setup.json" 2>"$tmp/setup.err") || true
+
+memset=$(median_ns BM_MemsetFramebuffer "$tmp/game.json")
+redraw=$(median_ns BM_BoardScreen "$tmp/game.json")
+bar1=$(median_ns BM_WholeScreenBar/1 "$tmp/game.json")
+bar9=$(median_ns BM_WholeScreenBar/9 "$tmp/game.json")
+session=$(median_ns BM_HeadlessSession1000Moves "$tmp/game.json")
+counting=$(median_ns BM_WinnerListCountingPass/1000000 "$tmp/game.json")
+plain=$(median_ns BM_PlainReadOfTheSameFile/1000000 "$tmp/game.json")
+install=$(median_ns BM_SetupInstallStep/real_time "$tmp/setup.json")
+cp_same=$(median_ns BM_CpSameFiles/real_time "$tmp/setup.json")
+
+missing="n/a (benchmark failed)"
+if [ -n "$memset" ]; then
+    row "\`memset\` of the 307,200-byte framebuffer" "$(human "$memset")" "reference" "—"
+else
+    row "\`memset\` of the 307,200-byte framebuffer" "$missing" "reference" "NO"
+fi
+if [ -n "$redraw" ]; then
+    row "board screen redraw (\`Swindow\` + \`subshow\`)" \
+        "$(human "$redraw")${memset:+ ($(ratio "$redraw" "$memset")× memset)}" \
+        "< $(human $redraw_limit_ns) (a tenth of a 60 Hz refresh)" \
+        "$(verdict "$redraw < $redraw_limit_ns")"
+else
+    row "board screen redraw (\`Swindow\` + \`subshow\`)" "$missing" "" "NO"
+fi
+for p in 1 9; do
+    t=$([ $p = 1 ] && echo "$bar1" || echo "$bar9")
+    what="whole-screen \`bar\`, pattern $p"
+    if [ -n "$t" ] && [ -n "$memset" ]; then
+        row "$what" "$(human "$t") ($(ratio "$t" "$memset")× memset)" "≤ ${bar_ratio}× memset" \
+            "$(verdict "$t <= $bar_ratio * $memset")"
+    else
+        row "$what" "$missing" "≤ ${bar_ratio}× memset" "NO"
+    fi
+done
+if [ -n "$session" ]; then
+    row "headless session of 1,000 moves" "$(human "$session")" "< $(human $session_limit_ns)" \
+        "$(verdict "$session < $session_limit_ns")"
+else
+    row "headless session of 1,000 moves" "$missing" "< $(human $session_limit_ns)" "NO"
+fi
+if [ -n "$plain" ]; then
+    row "plain read of a 1,000,000-record \`DATA.DAT\`" "$(human "$plain")" "reference" "—"
+else
+    row "plain read of a 1,000,000-record \`DATA.DAT\`" "$missing" "reference" "NO"
+fi
+if [ -n "$counting" ] && [ -n "$plain" ]; then
+    row "winner list counting pass, 1,000,000 records" \
+        "$(human "$counting") ($(ratio "$counting" "$plain")× plain read)" \
+        "≤ ${count_ratio}× plain read" "$(verdict "$counting <= $count_ratio * $plain")"
+else
+    row "winner list counting pass, 1,000,000 records" "$missing" "≤ ${count_ratio}× plain read" NO
+fi
+
+# --- peak memory of the winner list ---------------------------------------------------------
+# Each size in a process of its own: its whole peak resident set, and what one viewing adds.
+say "winner list peak memory at 1,000 and 1,000,000 records"
+declare -A peak growth
+for n in 1000 1000000; do
+    out="$tmp/peak$n.json"
+    filter="^BM_WinnerListPeakMemory/$n/"
+    if [ -x /usr/bin/time ]; then
+        (cd "$tmp" && /usr/bin/time -f %M -o "$tmp/rss$n" "$build/benchmarks" \
+            --benchmark_filter="$filter" --benchmark_format=json >"$out" 2>/dev/null) || true
+        peak[$n]=$(tail -n 1 "$tmp/rss$n" 2>/dev/null | grep -E '^[0-9]+$' || true)
+    else
+        (cd "$tmp" && "$build/benchmarks" --benchmark_filter="$filter" \
+            --benchmark_format=json >"$out" 2>/dev/null) || true
+        peak[$n]=""
+    fi
+    growth[$n]=$(json_field "BM_WinnerListPeakMemory/$n/iterations:1" peak_growth_KiB "$out" |
+        awk '{ printf "%.0f", $1 }')
+done
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f MiB", k / 1024 }'; }
+for n in 1000 1000000; do
+    label=$([ $n = 1000 ] && echo "1,000" || echo "1,000,000")
+    what="winner list peak memory, $label records"
+    if [ -z "${growth[$n]}" ]; then
+        row "$what" "n/a (benchmark failed)" "" "NO"
+        continue
+    fi
+    value="${growth[$n]} KiB added by a viewing"
+    [ -n "${peak[$n]}" ] && value="$(mib "${peak[$n]}") peak; $value"
+    if [ $n = 1000 ]; then
+        row "$what" "$value" "a viewing adds < $peak_growth_limit_kib KiB" \
+            "$(verdict "${growth[$n]} < $peak_growth_limit_kib")"
+    elif [ -n "${peak[1000]}" ] && [ -n "${peak[$n]}" ]; then
+        row "$what" "$value" "peak < 1,000-record peak + $(mib $peak_growth_limit_kib)" \
+            "$(verdict "${peak[$n]} < ${peak[1000]} + $peak_growth_limit_kib && \
+                         ${growth[$n]} < $peak_growth_limit_kib")"
+    else
+        row "$what" "$value" "a viewing adds < $peak_growth_limit_kib KiB" \
+            "$(verdict "${growth[$n]} < $peak_growth_limit_kib")"
+    fi
+done
+
+# --- installation -----------------------------------------------------------------------------
+bytes=0
+for f in GAME.EXE END.EXE GAME.EXE END.EXE EGAVGA.bgi BOLD.chr SANS.chr TRIP.chr; do
+    bytes=$((bytes + $(stat -c %s "$dist/SUPPORT/$f")))
+done
+kib=$(awk -v b=$bytes 'BEGIN { printf "%.0f KiB", b / 1024 }')
+if [ -n "$cp_same" ]; then
+    row "\`cp\` of the same eight copies" "$(human "$cp_same")" "reference" "—"
+else
+    row "\`cp\` of the same eight copies" "$missing" "reference" "NO"
+fi
+if [ -n "$install" ] && [ -n "$cp_same" ]; then
+    row "setup's installation step (six files, eight copies, $kib)" \
+        "$(human "$install") ($(ratio "$install" "$cp_same")× cp)" "≤ ${copy_ratio}× cp" \
+        "$(verdict "$install <= $copy_ratio * $cp_same")"
+else
+    row "setup's installation step (six files, eight copies, $kib)" "$missing" \
+        "≤ ${copy_ratio}× cp" "NO"
+fi
+
+# --- the intro on the real clock ------------------------------------------------------------
+# GAME.EXE on an installed drive, headless on the real clock. The script's one event is due in
+# the credits' wait, where no key is tested: the intro plays whole and the run ends at the move
+# loop's first key wait. Had drawing put the intro more than 500 ms behind before its credits,
+# the event would come during phase 2 and the run would end there, before 13,375 ms.
+say "the intro on the real clock (about 13 s)"
+drive=$tmp/intro_drive
+mkdir -p "$drive/WINDOWS/Dorvalen"
+cp "$dist/SUPPORT/EGAVGA.bgi" "$drive/WINDOWS/Dorvalen/EGAVGA.BGI"
+cp "$dist/SUPPORT/TRIP.chr" "$drive/WINDOWS/Dorvalen/TRIP.CHR"
+printf 'wait %d\nshot credits\n' $((intro_nominal_ms - 500)) >"$tmp/intro.keys"
+start=$(now_ns)
+status=0
+env -u DORVALEN_SHOTS -u DORVALEN_SOUND_LOG DORVALEN_VIDEO=headless DORVALEN_CLOCK=real \
+    DORVALEN_DRIVE_C="$drive" DORVALEN_INPUT="$tmp/intro.keys" "$dist/SUPPORT/GAME.EXE" \
+    >/dev/null 2>"$tmp/intro.err" || status=$?
+intro_ms=$((($(now_ns) - start) / 1000000))
+what="intro on the real clock, start to the first board screen"
+if [ $status -ne 3 ]; then
+    row "$what" "n/a (GAME.EXE ended with status $status: $(head -n 1 "$tmp/intro.err"))" \
+        "≤ $intro_limit_ms ms" NO
+elif [ $intro_ms -lt $intro_nominal_ms ]; then
+    row "$what" "$intro_ms ms: cut short, more than 500 ms behind before the credits" \
+        "≤ $intro_limit_ms ms" NO
+else
+    row "$what" "$(awk -v m=$intro_ms 'BEGIN { printf "%.2f s", m / 1000 }')" \
+        "≤ $(awk -v m=$intro_limit_ms 'BEGIN { printf "%.2f s", m / 1000 }') (nominal 13.375 s)" \
+        "$(verdict "$intro_ms <= $intro_limit_ms")"
+fi
+
+# --- the window under Xvfb ------------------------------------------------------------------
+what="idle CPU of the game's window on the board screen (Xvfb)"
+if ! command -v Xvfb >/dev/null; then
+    row "$what" "n/a (no Xvfb)" "< ${idle_cpu_limit}% of one core" "—"
+elif [ ! -x "$root/bench/window_bench.sh" ]; then
+    row "$what" "n/a (no bench/window_bench.sh)" "< ${idle_cpu_limit}% of one core" "—"
+else
+    say "the window under Xvfb (about 20 s)"
+    "$root/bench/window_bench.sh" "$dist" >"$tmp/window.out" 2>"$tmp/window.err" || true
+    idle=$(sed -n 's/^idle CPU[^:]*: \([0-9.]*\)% .*/\1/p' "$tmp/window.out" | head -n 1)
+    if [ -n "$idle" ]; then
+        row "$what" "${idle}% of one core over 10 s" "< ${idle_cpu_limit}% of one core" \
+            "$(verdict "$idle < $idle_cpu_limit")"
+    else
+        why=$(tail -n 1 "$tmp/window.err" 2>/dev/null)
+        row "$what" "n/a (window bench: ${why:-no figure})" "< ${idle_cpu_limit}% of one core" NO
+    fi
+    line=$(grep '^key to frame:' "$tmp/window.out" | head -n 1 || true)
+    if [ -n "$line" ]; then
+        med=$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$line")
+        worst=$(sed -n 's/.*worst \([0-9.]*\) ms.*/\1/p' <<<"$line")
+        moves=$(sed -n 's/.* over \([0-9]*\) moves.*/\1/p' <<<"$line")
+        row "key to presented frame in the window (Xvfb)" \
+            "median $med ms, worst $worst ms over $moves moves" \
+            "median < $refresh_ms ms (one 60 Hz refresh)" "$(verdict "$med < $refresh_ms")"
+    elif [ -n "$idle" ]; then
+        why=$(tail -n 1 "$tmp/window.err" 2>/dev/null)
+        row "key to presented frame in the window (Xvfb)" "n/a (window bench: ${why:-no figure})" \
+            "median < $refresh_ms ms (one 60 Hz refresh)" NO
+    fi
+fi
+
+# --- the table ------------------------------------------------------------------------------
+cpu=$(sed -n 's/^model name[^:]*: //p' /proc/cpuinfo | head -n 1)
+echo "Measured $(date +%Y-%m-%d) on ${cpu:-an unknown CPU} ($(nproc) CPUs), $(uname -sr)," \
+    "load average $(cut -d ' ' -f 1 /proc/loadavg) at the end."
+echo
+echo "| measure | value | limit | ok |"
+echo "|---|---|---|---|"
+printf '%s\n' "${rows[@]}"
+exit $failed
