@@ -39,11 +39,14 @@ make_drive() {
 clean_env=(env -u DORVALEN_VIDEO -u DORVALEN_INPUT -u DORVALEN_SHOTS -u DORVALEN_SOUND_LOG
     -u DORVALEN_CLOCK -u DORVALEN_VOLUME -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER -u DISPLAY
     -u WAYLAND_DISPLAY)
+# Runs with a window: in a sanitizer build, the display and sound libraries' own leaks at exit
+# (D-Bus, the GL driver) are not ours to report; memory errors still are.
+window_env=("${clean_env[@]}" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
 
 # --- no display: one clear line and a non-zero status, before anything is drawn ------------
 mkdir -p "$tmp/nodisplay/run"
 make_drive "$tmp/nodisplay/drive"
-timeout 20 "${clean_env[@]}" XDG_RUNTIME_DIR="$tmp/nodisplay/run" \
+timeout 20 "${window_env[@]}" XDG_RUNTIME_DIR="$tmp/nodisplay/run" \
     DORVALEN_DRIVE_C="$tmp/nodisplay/drive" "$game" >"$tmp/nodisplay/out" 2>"$tmp/nodisplay/err"
 status=$?
 [ "$status" -ne 124 ] || fail "without a display the game ran on instead of ending"
@@ -108,7 +111,7 @@ export DISPLAY=":$(head -n 1 "$tmp/display")"
 
 make_drive "$tmp/window/drive"
 mkdir -p "$tmp/window/data"
-"${clean_env[@]}" DISPLAY="$DISPLAY" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
+"${window_env[@]}" DISPLAY="$DISPLAY" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
     SDL_DISKAUDIOFILE="$tmp/window/audio.raw" DORVALEN_DRIVE_C="$tmp/window/drive" \
     DORVALEN_SOUND_LOG="$tmp/window/sound.log" XDG_DATA_HOME="$tmp/window/data" \
     "$game" >"$tmp/window/out" 2>"$tmp/window/err" &
