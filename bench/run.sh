@@ -50,7 +50,10 @@ fi
 # --- helpers --------------------------------------------------------------------------------
 rows=()
 failed=0
-row() { rows+=("| $1 | $2 | $3 | $4 |"); [ "$4" = "NO" ] && failed=1 || true; }
+row() {
+    rows+=("| $1 | $2 | $3 | $4 |")
+    if [ "$4" = NO ]; then failed=1; fi
+}
 # yes when the awk condition holds, NO otherwise.
 verdict() { awk "BEGIN { exit !($1) }" && echo yes || echo NO; }
 
