@@ -105,6 +105,13 @@ fs::path data_file(const fs::path& drive) {
     return install_dir(drive) / "data.dat";
 }
 
+std::string record(const std::string& win, const std::string& loss) {
+    std::string r(120, '\0');
+    r.replace(0, win.size(), win);
+    r.replace(60, loss.size(), loss);
+    return r;
+}
+
 std::string read_bytes(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

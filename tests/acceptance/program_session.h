@@ -60,6 +60,10 @@ fs::path install_dir(const fs::path& drive);  // WINDOWS/Dorvalen
 // spelling when no file is there.
 fs::path data_file(const fs::path& drive);
 
+// A record of DATA.DAT as game stores it: each name, its 0 byte, zeros to the end of its
+// 60-byte field.
+std::string record(const std::string& win, const std::string& loss);
+
 // All bytes of a host file; empty when it is missing.
 std::string read_bytes(const fs::path& file);
 

@@ -29,14 +29,6 @@ struct Session {
     std::vector<Snapshot> shots;
 };
 
-// A stored record: each name, its 0 byte, zeros to the end of its 60-byte field.
-std::string record(const std::string& win, const std::string& loss) {
-    std::string r(120, '\0');
-    r.replace(0, win.size(), win);
-    r.replace(60, loss.size(), loss);
-    return r;
-}
-
 const Segment kTopRow{220, 170, 410, 170};
 
 Checks dialog_texts_of_winner_entry() {
