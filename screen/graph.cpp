@@ -2,6 +2,7 @@
 #include "graph.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -13,16 +14,39 @@ using pc::machine;
 
 int colour_index(int colour) { return colour & 15; }
 
+// The support files are a few kilobytes; one far larger is foreign, and is refused before it
+// is read, so that it cannot fill the memory.
+constexpr std::uintmax_t kLargestSupportFile = 1 << 20;
+
 // Reads a support file named by a DOS directory and a file name; false when it is missing.
+// When it is there but cannot be loaded (a folder or a pipe, far too large, unreadable),
+// `problem` says why, for the caller to report as damage.
 bool read_support_file(const std::string& dos_path, std::vector<std::uint8_t>& bytes,
-                       std::string& host) {
+                       std::string& host, std::string& problem) {
+    problem.clear();
     std::optional<std::filesystem::path> resolved = machine().drive().resolve(dos_path);
     host = resolved ? resolved->string() : std::string("nowhere on drive C:");
     if (!resolved) return false;
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(*resolved, ec);
+    if (!std::filesystem::exists(status)) return false;
+    if (!std::filesystem::is_regular_file(status)) {
+        problem = "not a plain file";
+        return true;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(*resolved, ec);
+    if (!ec && size > kLargestSupportFile) {
+        problem = std::to_string(size) + " bytes, larger than any support file";
+        return true;
+    }
     std::ifstream in(*resolved, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    try {
+        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        in.setstate(std::ios::badbit);
+    }
+    if (ec || !in.is_open() || in.bad()) problem = "cannot be read";
+    return true;
 }
 
 std::string join_dos(const char* dir, const char* name) {
@@ -48,11 +72,11 @@ void initgraph(int* driver, int* mode, const char* path) {
     std::string host;
     pc::DriverData data;
     std::string error;
-    if (!read_support_file(driver_path, bytes, host)) {
+    if (!read_support_file(driver_path, bytes, host, error)) {
         throw pc::ProgramEnd{1, "graphics driver " + driver_path + " (" + host +
                                     ") is missing; setup installs it"};
     }
-    if (!pc::parse_driver(bytes, data, error)) {
+    if (!error.empty() || !pc::parse_driver(bytes, data, error)) {
         throw pc::ProgramEnd{1, "graphics driver " + driver_path + " (" + host +
                                     ") is damaged: " + error + "; setup installs it"};
     }
@@ -60,10 +84,10 @@ void initgraph(int* driver, int* mode, const char* path) {
     std::optional<pc::StrokeFont> triplex;
     std::string font_path = join_dos(path, "TRIP.CHR");
     pc::StrokeFont font;
-    if (!read_support_file(font_path, bytes, host)) {
+    if (!read_support_file(font_path, bytes, host, error)) {
         std::fprintf(stderr, "warning: stroke font %s (%s) is missing; font 0 stands in\n",
                      font_path.c_str(), host.c_str());
-    } else if (!pc::StrokeFont::parse(bytes, font, error)) {
+    } else if (!error.empty() || !pc::StrokeFont::parse(bytes, font, error)) {
         std::fprintf(stderr, "warning: stroke font %s (%s) is damaged: %s; font 0 stands in\n",
                      font_path.c_str(), host.c_str(), error.c_str());
     } else {
