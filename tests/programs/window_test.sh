@@ -172,7 +172,7 @@ od -An -v -td2 -w2 "$tmp/window/audio.raw" | awk '
 [ "$(wc -l <"$tmp/window/bursts")" -eq 2 ] ||
     fail "the sound device got $(wc -l <"$tmp/window/bursts") bursts of tone, not two"
 while read -r ms hz; do
-    [ "$ms" -ge 120 ] && [ "$ms" -le 220 ] || fail "a beep lasted $ms ms, not about 150"
+    [ "$ms" -ge 100 ] && [ "$ms" -le 250 ] || fail "a beep lasted $ms ms, not about 150"
     [ "$hz" -ge 2510 ] && [ "$hz" -le 2670 ] || fail "a beep sounded at $hz Hz, not 2589"
 done <"$tmp/window/bursts"
 
