@@ -75,7 +75,10 @@ class QuietStderr {
 // SDL from start to end of the backend, video and events always, sound when there is any.
 class SdlSession {
   public:
-    SdlSession() {
+    explicit SdlSession(const std::string& app_name) {
+        SDL_SetHint(SDL_HINT_APP_NAME, app_name.c_str());
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, app_name.c_str());
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
         // Video (with events) and nothing more: a joystick or sensor subsystem would make SDL
         // poll every few milliseconds instead of sleeping in the event queue.
         {
@@ -121,7 +124,10 @@ class Speaker {
     ~Speaker() {
         if (device_ == 0) return;
         // Let a fade out that is under way reach the device, so the end does not click.
-        for (int waited = 0; waited < 40 && !silent(); waited += 2) SDL_Delay(2);
+        if (!silent()) {
+            for (int waited = 0; waited < 40 && !silent(); waited += 2) SDL_Delay(2);
+            SDL_Delay(kAudioBufferSamples * 1000 / ToneGenerator::kSampleRate + 1);
+        }
         SDL_CloseAudioDevice(device_);
     }
     Speaker(const Speaker&) = delete;
@@ -246,17 +252,14 @@ WindowBackend::WindowBackend(const Settings& settings, const Framebuffer& fb, Ke
       title_(settings.title),
       start_(Clock::now()),
       palette_(kStandardPalette),
-      pixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {
+      pixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight),
+      session_(title_) {
     graphics_opened(palette_);
     open_window();
     speaker_ = std::make_unique<Speaker>(settings.volume);
 }
 
 void WindowBackend::open_window() {
-    SDL_SetHint(SDL_HINT_APP_NAME, title_.c_str());
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, title_.c_str());
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-
     // The largest whole factor that leaves a fifth of the desktop free, in the desktop's own
     // units; a high-DPI display then gets more pixels for each of them, all sharp.
     int scale = 1;
@@ -309,12 +312,12 @@ void WindowBackend::wait_until(std::uint64_t deadline_ms) {
     for (;;) {
         handle_pending();
         Clock::time_point now = Clock::now();
-        if (now >= deadline) return;
         std::optional<Clock::time_point> frame = frame_time(now, deadline);
         if (frame && *frame <= now) {
             present();
             continue;
         }
+        if (now >= deadline) return;
         wait_event(frame ? std::min(*frame, deadline) : deadline);
     }
 }
@@ -380,6 +383,7 @@ void WindowBackend::handle(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_CLOSE:
                     throw ProgramEnd{0, ""};
                 case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
                     minimized_ = true;
                     break;
                 case SDL_WINDOWEVENT_DISPLAY_CHANGED:
