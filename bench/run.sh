@@ -247,7 +247,14 @@ elif [ ! -x "$root/bench/window_bench.sh" ]; then
     row "$what" "n/a (no bench/window_bench.sh)" "< ${idle_cpu_limit}% of one core" "—"
 else
     say "the window under Xvfb (about 20 s)"
-    "$root/bench/window_bench.sh" "$dist" >"$tmp/window.out" 2>"$tmp/window.err" || true
+    # Bounded, and its whole process group ended with it, so a game left behind cannot hold
+    # up the table.
+    status=0
+    timeout -k 5 90 "$root/bench/window_bench.sh" "$dist" >"$tmp/window.out" \
+        2>"$tmp/window.err" || status=$?
+    if [ $status -eq 124 ] || [ $status -eq 137 ]; then
+        say "the window bench did not end within 90 s and was stopped"
+    fi
     idle=$(sed -n 's/^idle CPU[^:]*: \([0-9.]*\)% .*/\1/p' "$tmp/window.out" | head -n 1)
     if [ -n "$idle" ]; then
         row "$what" "${idle}% of one core over 10 s" "< ${idle_cpu_limit}% of one core" \
