@@ -34,7 +34,8 @@ for _ in $(seq 100); do
     [ -s "$tmp/display" ] && break
     sleep 0.1
 done
-export DISPLAY=":$(head -n 1 "$tmp/display")"
+DISPLAY=":$(head -n 1 "$tmp/display")"
+export DISPLAY
 
 mkdir -p "$tmp/drive/WINDOWS/Dorvalen"
 cp "$dist/SUPPORT/EGAVGA.bgi" "$dist/SUPPORT/TRIP.chr" "$tmp/drive/WINDOWS/Dorvalen/"

@@ -107,7 +107,8 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$tmp/display")"
+DISPLAY=":$(head -n 1 "$tmp/display")"
+export DISPLAY
 
 make_drive "$tmp/window/drive"
 mkdir -p "$tmp/window/data"
@@ -133,7 +134,7 @@ shows "$expected" || fail "the window's picture differs from the headless one in
 xdotool key ctrl+F5
 saved=""
 for _ in $(seq 40); do
-    saved=$(ls "$tmp/window/data/dorvalen/screenshots/"*.png 2>/dev/null | head -n 1)
+    saved=$(find "$tmp/window/data/dorvalen/screenshots" -name '*.png' 2>/dev/null | head -n 1)
     [ -n "$saved" ] && break
     sleep 0.25
 done
@@ -172,8 +173,8 @@ od -An -v -td2 -w2 "$tmp/window/audio.raw" | awk '
 [ "$(wc -l <"$tmp/window/bursts")" -eq 2 ] ||
     fail "the sound device got $(wc -l <"$tmp/window/bursts") bursts of tone, not two"
 while read -r ms hz; do
-    [ "$ms" -ge 100 ] && [ "$ms" -le 250 ] || fail "a beep lasted $ms ms, not about 150"
-    [ "$hz" -ge 2510 ] && [ "$hz" -le 2670 ] || fail "a beep sounded at $hz Hz, not 2589"
+    if [ "$ms" -lt 100 ] || [ "$ms" -gt 250 ]; then fail "a beep lasted $ms ms, not about 150"; fi
+    if [ "$hz" -lt 2510 ] || [ "$hz" -gt 2670 ]; then fail "a beep sounded at $hz Hz, not 2589"; fi
 done <"$tmp/window/bursts"
 
 echo "window test passed: picture at scale 2, screenshot, board shown in a delay loop," \
