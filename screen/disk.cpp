@@ -277,6 +277,13 @@ int dos_chdir(const char* path) {
     return pc::machine().drive().change_dir(path) ? 0 : -1;
 }
 
+int dos_isdir(const char* path) {
+    if (path == nullptr) return 0;
+    auto host = pc::machine().drive().resolve(path);
+    std::error_code ec;
+    return host && fs::is_directory(*host, ec) ? 1 : 0;
+}
+
 char** dos_environ() {
     pc::OpenFiles& files = pc::open_files();
     if (files.environment_list.empty()) {

@@ -35,6 +35,8 @@ int dos_remove(const char* path);
 int dos_rmdir(const char* path);
 // Makes `path` the current directory; 0 on success, -1 (nothing changed) when it is missing.
 int dos_chdir(const char* path);
+// 1 when `path` names an existing directory of the drive, else 0.
+int dos_isdir(const char* path);
 // The process environment as a null-terminated list of NAME=value texts, in host order.
 char** dos_environ();
 // The host's login name, for the desktop folders of the drive.

@@ -28,9 +28,13 @@ bool build(char* hom, const char* name) {
     return true;
 }
 
-// The drive reaches a name for the folder only when every level above it exists, so this
-// tells whether .../Startm~1/Programs is there to receive it.
-bool parent_exists(const char* hom) { return dos_host_path(hom)[0] != '\0'; }
+// Whether .../Startm~1/Programs, the folder above hom, is there to receive it.
+bool parent_exists(const char* hom) {
+    char up[100];
+    std::strcpy(up, hom);
+    *std::strrchr(up, '/') = '\0';
+    return dos_isdir(up) != 0;
+}
 
 }  // namespace
 

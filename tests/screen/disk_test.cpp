@@ -329,6 +329,23 @@ TEST(DiskFolders, TheCurrentDirectoryServesRelativeNames) {
     EXPECT_EQ(std::string(dos_host_path("d:\\x")), "");
 }
 
+TEST(DiskFolders, IsdirTellsFoldersFromFilesAndMissingNames) {
+    HeadlessPc pc("", new_drive());
+    ASSERT_EQ(dos_mkdir("c:\\WINDOWS"), 0);
+    ASSERT_EQ(write_file("c:\\WINDOWS\\f.txt", "wb", "f"), 0);
+    const struct {
+        const char* path;
+        int isdir;
+    } cases[] = {
+        {"c:\\windows", 1}, {"C:/WINDOWS/", 1}, {"c:\\", 1},
+        {"c:\\PROGRA~1", 1},  // the short name of a folder of a new drive
+        {"c:\\WINDOWS\\F.TXT", 0}, {"c:\\missing", 0}, {"c:\\missing\\x", 0},
+        {"d:\\", 0}, {"", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dos_isdir(c.path), c.isdir) << c.path;
+    EXPECT_EQ(dos_isdir(nullptr), 0);
+}
+
 TEST(DiskEnvironment, ListLoginAndHostEnvironment) {
     HeadlessPc::Options options = new_drive();
     options.environment = std::vector<std::string>{"COMSPEC=C:\\COMMAND.COM", "PATH=C:\\"};
