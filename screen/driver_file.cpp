@@ -1,10 +1,10 @@
 // The graphics driver file: a fixed payload between a small header and a CRC-32 trailer.
 #include "driver_file.h"
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <cstring>
+
+#include "checksum.h"
 
 namespace pc {
 
@@ -22,10 +22,6 @@ std::uint32_t read_u32(const std::uint8_t* p) {
 
 void append_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-std::uint32_t crc_of(const std::uint8_t* p, std::size_t n) {
-    return static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), p, static_cast<uInt>(n)));
 }
 
 std::string hex32(std::uint32_t v) {
@@ -69,7 +65,7 @@ bool parse_driver(std::span<const std::uint8_t> bytes, DriverData& out, std::str
     }
     const std::uint8_t* p = bytes.data() + kHeaderSize;
     const std::uint32_t stored = read_u32(p + kPayloadSize);
-    const std::uint32_t computed = crc_of(p, kPayloadSize);
+    const std::uint32_t computed = crc32_of({p, kPayloadSize});
     if (stored != computed) {
         error = "checksum mismatch (stored " + hex32(stored) + ", contents give " +
                 hex32(computed) + ")";
@@ -107,7 +103,7 @@ std::vector<std::uint8_t> serialize_driver(const DriverData& data) {
     for (const FillPattern& pattern : data.patterns) {
         out.insert(out.end(), pattern.begin(), pattern.end());
     }
-    append_u32(out, crc_of(out.data() + kHeaderSize, kPayloadSize));
+    append_u32(out, crc32_of({out.data() + kHeaderSize, kPayloadSize}));
     return out;
 }
 

@@ -18,6 +18,9 @@ struct Rgb {
     std::uint8_t r, g, b;
 };
 
+// The sixteen colours of the screen, the palette the driver file carries.
+extern const std::array<Rgb, 16> kStandardPalette;
+
 struct DriverData {
     std::array<Rgb, 16> palette{};
     std::array<std::array<std::uint8_t, 8>, 256> font8{};

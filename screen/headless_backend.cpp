@@ -9,8 +9,6 @@
 
 namespace pc {
 
-extern const std::array<Rgb, 16> kStandardPalette;
-
 namespace {
 
 std::string read_script_file(const std::filesystem::path& file) {

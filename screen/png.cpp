@@ -8,6 +8,8 @@
 #include <fstream>
 #include <vector>
 
+#include "checksum.h"
+
 namespace pc {
 
 namespace {
@@ -23,9 +25,7 @@ void put_chunk(std::vector<std::uint8_t>& out, const char type[4],
     const std::size_t type_at = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
-    uLong crc = crc32(0L, Z_NULL, 0);
-    crc = crc32(crc, out.data() + type_at, static_cast<uInt>(4 + data.size()));
-    put_u32(out, static_cast<std::uint32_t>(crc));
+    put_u32(out, crc32_of({out.data() + type_at, 4 + data.size()}));
 }
 
 }  // namespace

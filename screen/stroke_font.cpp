@@ -1,10 +1,10 @@
 // Stroke fonts: reading and writing the .CHR layout, and drawing glyphs as scaled pen strokes.
 #include "stroke_font.h"
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <cstring>
+
+#include "checksum.h"
 
 namespace pc {
 
@@ -16,10 +16,6 @@ constexpr std::size_t kHeaderSize = sizeof(kMagic) + 4 + 4;
 constexpr std::size_t kGlyphCount = 256;
 constexpr std::size_t kMaxName = 32;
 constexpr int kGridPerSize = 3;  // size 3 draws one pixel per grid unit
-
-std::uint32_t crc_of(const std::uint8_t* p, std::size_t n) {
-    return static_cast<std::uint32_t>(crc32(crc32(0L, Z_NULL, 0), p, static_cast<uInt>(n)));
-}
 
 // Grid units to pixels at `size`, rounded to nearest; units are never negative here.
 int scaled(long long units, int size) {
@@ -97,7 +93,7 @@ bool StrokeFont::parse(std::span<const std::uint8_t> bytes, StrokeFont& out, std
     const std::span<const std::uint8_t> body = bytes.subspan(kHeaderSize, body_size);
     Reader crc(bytes.subspan(kHeaderSize + body_size));
     const std::uint32_t stored = crc.u(4);
-    const std::uint32_t computed = crc_of(body.data(), body.size());
+    const std::uint32_t computed = crc32_of(body);
     if (stored != computed) {
         char buf[80];
         std::snprintf(buf, sizeof buf, "checksum mismatch (stored %08X, contents give %08X)",
@@ -212,7 +208,7 @@ std::vector<std::uint8_t> StrokeFont::serialize() const {
     put(out, kVersion, 4);
     put(out, static_cast<std::uint32_t>(body.size()), 4);
     out.insert(out.end(), body.begin(), body.end());
-    put(out, crc_of(body.data(), body.size()), 4);
+    put(out, crc32_of(body), 4);
     return out;
 }
 

@@ -167,22 +167,7 @@ void write_file(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
 
 pc::DriverData make_driver(const fs::path& fonts) {
     pc::DriverData d;
-    d.palette = {{{0x00, 0x00, 0x00},
-                  {0x00, 0x00, 0xAA},
-                  {0x00, 0xAA, 0x00},
-                  {0x00, 0xAA, 0xAA},
-                  {0xAA, 0x00, 0x00},
-                  {0xAA, 0x00, 0xAA},
-                  {0xAA, 0x55, 0x00},
-                  {0xAA, 0xAA, 0xAA},
-                  {0x55, 0x55, 0x55},
-                  {0x55, 0x55, 0xFF},
-                  {0x55, 0xFF, 0x55},
-                  {0x55, 0xFF, 0xFF},
-                  {0xFF, 0x55, 0x55},
-                  {0xFF, 0x55, 0xFF},
-                  {0xFF, 0xFF, 0x55},
-                  {0xFF, 0xFF, 0xFF}}};
+    d.palette = pc::kStandardPalette;
     read_bitmap_font(fonts / "vga8.hex", d.font8);
     read_bitmap_font(fonts / "vga16.hex", d.font16);
     d.patterns = {{

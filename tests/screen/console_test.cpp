@@ -58,6 +58,7 @@ struct LineCase {
     const char* line;
     int beeps;
 };
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class LineInput : public ::testing::TestWithParam<LineCase> {};
 

@@ -2,12 +2,12 @@
 #include "screen/driver_file.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <fstream>
 #include <functional>
 #include <iterator>
 
+#include "screen/checksum.h"
 #include "screen/testing.h"
 
 namespace {
@@ -40,8 +40,7 @@ void put_u32(Bytes& b, std::size_t at, std::uint32_t v) {
 // Rewrites the trailing CRC so that only the damage under test remains.
 void reseal(Bytes& b) {
     const std::size_t payload = b.size() - 16 - 4;
-    put_u32(b, b.size() - 4,
-            static_cast<std::uint32_t>(crc32(0L, b.data() + 16, static_cast<uInt>(payload))));
+    put_u32(b, b.size() - 4, pc::crc32_of({b.data() + 16, payload}));
 }
 
 TEST(DriverFile, RoundTripsEveryField) {

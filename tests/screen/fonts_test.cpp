@@ -1,11 +1,11 @@
 // Stroke fonts: the .CHR layout read back or refused, and text drawn where it is promised.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <fstream>
 #include <functional>
 #include <iterator>
 
+#include "screen/checksum.h"
 #include "screen/stroke_font.h"
 #include "screen/testing.h"
 
@@ -57,8 +57,7 @@ void put(Bytes& b, std::size_t at, std::uint32_t v, int width) {
 // Rewrites the CRC after a patch, so only the damage under test remains.
 void reseal(Bytes& b) {
     const std::size_t body = b.size() - kBody - 4;
-    put(b, b.size() - 4,
-        static_cast<std::uint32_t>(crc32(0L, b.data() + kBody, static_cast<uInt>(body))), 4);
+    put(b, b.size() - 4, pc::crc32_of({b.data() + kBody, body}), 4);
 }
 
 TEST(StrokeFontFile, RoundTripsEveryField) {

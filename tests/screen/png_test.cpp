@@ -8,39 +8,15 @@
 
 #include "screen/testing.h"
 #include "support/png_read.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::array<pc::Rgb, 16> kPalette = {{{0x00, 0x00, 0x00},
-                                               {0x00, 0x00, 0xAA},
-                                               {0x00, 0xAA, 0x00},
-                                               {0x00, 0xAA, 0xAA},
-                                               {0xAA, 0x00, 0x00},
-                                               {0xAA, 0x00, 0xAA},
-                                               {0xAA, 0x55, 0x00},
-                                               {0xAA, 0xAA, 0xAA},
-                                               {0x55, 0x55, 0x55},
-                                               {0x55, 0x55, 0xFF},
-                                               {0x55, 0xFF, 0x55},
-                                               {0x55, 0xFF, 0xFF},
-                                               {0xFF, 0x55, 0x55},
-                                               {0xFF, 0x55, 0xFF},
-                                               {0xFF, 0xFF, 0x55},
-                                               {0xFF, 0xFF, 0xFF}}};
-
 class PngTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ =
-            fs::temp_directory_path() /
-            ("dorvalen-png-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    pc::testing::TempFolder dir_{"dorvalen-png"};
 };
 
 TEST_F(PngTest, EveryPixelReadsBackAsItsPaletteIndex) {
@@ -49,10 +25,10 @@ TEST_F(PngTest, EveryPixelReadsBackAsItsPaletteIndex) {
         for (int x = 0; x < pc::kScreenWidth; ++x) fb.plot(x, y, (x / 7 + y / 5 + x * y) % 16);
     }
     std::string error;
-    ASSERT_TRUE(pc::write_png(dir_ / "shot.png", fb, kPalette, error)) << error;
+    ASSERT_TRUE(pc::write_png(dir_.path() / "shot.png", fb, pc::kStandardPalette, error)) << error;
 
     pc::testing::PngImage image;
-    ASSERT_TRUE(pc::testing::read_png(dir_ / "shot.png", image, error)) << error;
+    ASSERT_TRUE(pc::testing::read_png(dir_.path() / "shot.png", image, error)) << error;
     ASSERT_EQ(image.width, 640);
     ASSERT_EQ(image.height, 480);
     for (int y = 0; y < pc::kScreenHeight; ++y) {
@@ -71,8 +47,8 @@ TEST_F(PngTest, EveryPixelReadsBackAsItsPaletteIndex) {
 TEST_F(PngTest, UnwritableFileIsReportedWithItsName) {
     pc::Framebuffer fb;
     std::string error;
-    const fs::path file = dir_ / "missing" / "shot.png";
-    EXPECT_FALSE(pc::write_png(file, fb, kPalette, error));
+    const fs::path file = dir_.path() / "missing" / "shot.png";
+    EXPECT_FALSE(pc::write_png(file, fb, pc::kStandardPalette, error));
     EXPECT_NE(error.find(file.string()), std::string::npos) << error;
 }
 
@@ -80,8 +56,8 @@ TEST_F(PngTest, ReaderRefusesDamage) {
     pc::Framebuffer fb;
     fb.clear(3);
     std::string error;
-    ASSERT_TRUE(pc::write_png(dir_ / "shot.png", fb, kPalette, error)) << error;
-    std::ifstream in(dir_ / "shot.png", std::ios::binary);
+    ASSERT_TRUE(pc::write_png(dir_.path() / "shot.png", fb, pc::kStandardPalette, error)) << error;
+    std::ifstream in(dir_.path() / "shot.png", std::ios::binary);
     const std::vector<std::uint8_t> good((std::istreambuf_iterator<char>(in)),
                                          std::istreambuf_iterator<char>());
     struct Case {

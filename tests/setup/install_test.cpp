@@ -115,6 +115,7 @@ struct FailureCase {
     std::vector<std::string> failed;  // targets (host paths) that are not installed
     std::vector<std::string> lines;   // texts standard error must hold
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class SetupFailure : public ::testing::TestWithParam<FailureCase> {};
 

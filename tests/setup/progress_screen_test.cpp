@@ -75,6 +75,7 @@ struct OutcomeCase {
     const char* shown;
     const char* not_shown;
 };
+void PrintTo(const OutcomeCase& c, std::ostream* os) { *os << c.failures << " failed rows"; }
 
 class ProgressScreen : public ::testing::TestWithParam<OutcomeCase> {};
 

@@ -16,6 +16,7 @@ struct FolderCase {
     const char* programs_folder;  // made on the drive beforehand (host path), or null
     const char* expected;
 };
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
 
 class StartMenuFolder : public ::testing::TestWithParam<FolderCase> {};
 

@@ -1,6 +1,7 @@
 // PNG reading for tests, enough for our snapshots and for plain PNGs of other tools.
 #include "support/png_read.h"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <array>
@@ -9,26 +10,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "screen/checksum.h"
+
 namespace pc::testing {
 
 namespace {
-
-constexpr std::array<Rgb, 16> kPalette = {{{0x00, 0x00, 0x00},
-                                           {0x00, 0x00, 0xAA},
-                                           {0x00, 0xAA, 0x00},
-                                           {0x00, 0xAA, 0xAA},
-                                           {0xAA, 0x00, 0x00},
-                                           {0xAA, 0x00, 0xAA},
-                                           {0xAA, 0x55, 0x00},
-                                           {0xAA, 0xAA, 0xAA},
-                                           {0x55, 0x55, 0x55},
-                                           {0x55, 0x55, 0xFF},
-                                           {0x55, 0xFF, 0x55},
-                                           {0x55, 0xFF, 0xFF},
-                                           {0xFF, 0x55, 0x55},
-                                           {0xFF, 0x55, 0xFF},
-                                           {0xFF, 0xFF, 0x55},
-                                           {0xFF, 0xFF, 0xFF}}};
 
 std::uint32_t be32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
@@ -61,8 +47,9 @@ int PngImage::index_at(int x, int y) const {
 }
 
 int palette_index(Rgb c) {
-    for (std::size_t i = 0; i < kPalette.size(); ++i) {
-        if (kPalette[i].r == c.r && kPalette[i].g == c.g && kPalette[i].b == c.b) {
+    for (std::size_t i = 0; i < kStandardPalette.size(); ++i) {
+        if (kStandardPalette[i].r == c.r && kStandardPalette[i].g == c.g &&
+            kStandardPalette[i].b == c.b) {
             return static_cast<int>(i);
         }
     }
@@ -87,7 +74,7 @@ bool decode_png(std::span<const std::uint8_t> bytes, PngImage& out, std::string&
         const std::uint8_t* type = &bytes[pos + 4];
         const std::uint8_t* data = type + 4;
         const std::uint32_t stored = be32(data + length);
-        if (stored != static_cast<std::uint32_t>(crc32(0L, type, length + 4))) {
+        if (stored != pc::crc32_of({type, length + 4})) {
             return fail(error, "bad CRC in chunk " + std::string(type, type + 4));
         }
         const std::string name(type, type + 4);
@@ -209,6 +196,14 @@ bool read_png(const std::filesystem::path& file, PngImage& out, std::string& err
         return false;
     }
     return true;
+}
+
+PngImage read_shot(const std::filesystem::path& folder, std::string_view name) {
+    PngImage image;
+    std::string error;
+    EXPECT_TRUE(read_png(folder / (std::string(name) + ".png"), image, error))
+        << name << ": " << error;
+    return image;
 }
 
 }  // namespace pc::testing

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "screen/driver_file.h"
@@ -29,5 +30,8 @@ int palette_index(Rgb c);
 // false with `error` on anything else or on damage (bad CRC, short data).
 bool decode_png(std::span<const std::uint8_t> bytes, PngImage& out, std::string& error);
 bool read_png(const std::filesystem::path& file, PngImage& out, std::string& error);
+// The snapshot `name` (name.png) in `folder`; an empty image, and a failed expectation of the
+// running test, when it cannot be read.
+PngImage read_shot(const std::filesystem::path& folder, std::string_view name);
 
 }  // namespace pc::testing
