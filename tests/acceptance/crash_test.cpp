@@ -65,12 +65,16 @@ struct Drive {
     std::string stored;  // DATA.DAT as it must begin
 };
 
-void install(Drive& d) {
-    Pc pc;
-    pc.drive = d.drive;
-    pc.keys = script_dir() / "install.keys";
-    Ended ended = run(dist_dir() / "setup", dist_dir(), pc);
-    ASSERT_EQ(ended.status, 0) << ended.errors;
+// The installed files the game needs, placed as setup places them (setup itself is proven by
+// the whole day; copying its 11 MB programs byte by byte would slow a sanitizer build here).
+void install(const Drive& d) {
+    const fs::path support = dist_dir() / "SUPPORT";
+    fs::create_directories(install_dir(d.drive));
+    fs::create_directories(program_dir(d.drive));
+    fs::copy_file(support / "EGAVGA.bgi", install_dir(d.drive) / "EGAVGA.BGI");
+    fs::copy_file(support / "TRIP.chr", install_dir(d.drive) / "TRIP.CHR");
+    write_file(install_dir(d.drive) / "data.dat", "");
+    fs::copy_file(support / "GAME.EXE", program_dir(d.drive) / "GAME.EXE");
 }
 
 // The next run on the virtual clock: one more win stored, then the whole list paged through to
@@ -127,7 +131,6 @@ TEST(CrashSafety, KilledWhileStoringKeepsEveryWholeRecord) {
         drives[i].drive = drives[i].root / "drive_c";
         fs::create_directories(drives[i].root);
         install(drives[i]);
-        if (HasFatalFailure()) return;
     }
 
     int mid_run = 0;  // kills that fell between the first and the last win of a run

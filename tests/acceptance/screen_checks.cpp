@@ -159,10 +159,13 @@ Check line(int x1, int y1, int x2, int y2, int colour, const Segment* over) {
     return {"line " + segment_name(s) + " colour " + std::to_string(colour), [=](const Shot& shot) {
                 std::vector<bool> mask = segment_mask(s);
                 std::vector<bool> skip = later ? segment_mask(*later) : std::vector<bool>();
-                return scan(shot, 0, 0, 639, 479, [&](int x, int y, int got) {
-                    if (!on(mask, x, y) || on(skip, x, y) || got == colour) return std::string();
-                    return fault(x, y, got, "", colour);
-                });
+                return scan(shot, std::max(0, std::min(x1, x2)), std::max(0, std::min(y1, y2)),
+                            std::min(639, std::max(x1, x2)), std::min(479, std::max(y1, y2)),
+                            [&](int x, int y, int got) {
+                                if (!on(mask, x, y) || on(skip, x, y) || got == colour)
+                                    return std::string();
+                                return fault(x, y, got, "", colour);
+                            });
             }};
 }
 
