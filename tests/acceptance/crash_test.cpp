@@ -1,6 +1,7 @@
 // SIGKILL at random moments of real-clock games that store winners as fast as keys come: the
 // record file never holds a torn record, loses or changes none stored before, and the next run
-// lists every record and appends after them.
+// lists every record and appends after them. The only test here on the real clock: a kill must
+// land while the game works, so it waits real milliseconds; what it asserts holds at any moment.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -27,9 +28,9 @@ constexpr int kDrives = 4;        // games killed side by side, each on its own 
 constexpr int kRunsPerDrive = 6;  // kills per drive, one after another
 constexpr int kWinsPerRun = 160;  // typed at once; stored from the intro's end (1 s) on
 constexpr int kKillFromMs = 950;  // kill window after the start: just before the first win
-constexpr int kKillToMs = 1250;   // ... to after the last (about 1 ms a win here)
+constexpr int kKillToMs = 1250;   // ... to after the last (about 1 ms a win, plain build)
 
-// Names of one win, different in every run and of lengths 8 to 16.
+// Names of one win, different in every run, 6 to 16 characters long.
 std::string name(char side, int drive, int run, int win) {
     std::string s = std::string(1, side) + std::to_string(drive) + "r" + std::to_string(run) + "n" +
                     std::to_string(win);
