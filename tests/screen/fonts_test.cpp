@@ -43,7 +43,7 @@ StrokeFont sample() {
 
 // Offsets into the serialized sample (name "T", empty notice): the body starts at 16.
 constexpr std::size_t kBody = 16;
-constexpr std::size_t kTop = kBody + 4, kBottom = kBody + 5, kGlyphCount = kBody + 6;
+constexpr std::size_t kTop = kBody + 4, kGlyphCount = kBody + 6;
 constexpr std::size_t glyph_entry(int code) {
     return kBody + 8 + 7 * static_cast<std::size_t>(code);
 }
