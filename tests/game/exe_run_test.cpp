@@ -6,6 +6,7 @@
 #include "screen/testing.h"
 #include "support/png_read.h"
 #include "support/run_program.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -14,15 +15,7 @@ using pc::testing::PngImage;
 
 class GameExe : public ::testing::Test {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("dorvalen-exe-" + std::string(::testing::UnitTest::GetInstance()
-                                                   ->current_test_info()
-                                                   ->name()));
-        fs::remove_all(root_);
-        fs::create_directories(root_ / "shots");
-    }
-    void TearDown() override { fs::remove_all(root_); }
+    void SetUp() override { fs::create_directories(root_ / "shots"); }
 
     void install() {
         fs::path dir = root_ / "drive" / "WINDOWS" / "Dorvalen";
@@ -62,7 +55,8 @@ protected:
         return n;
     }
 
-    fs::path root_;
+    pc::testing::TempFolder folder_{"dorvalen-exe"};
+    const fs::path& root_ = folder_.path();
 };
 
 TEST_F(GameExe, ScriptedMovesShowTheBoardAndTheMarks) {

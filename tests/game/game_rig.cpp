@@ -1,11 +1,8 @@
 #include "game_rig.h"
 
-#include <stdlib.h>
-
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
 
 #include "game/game.h"
 #include "screen/machine.h"
@@ -37,19 +34,11 @@ std::uint8_t Picture::at(int x, int y) const {
     return pixels[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)];
 }
 
-GamePc::GamePc(std::string_view script) {
-    std::string pattern = (fs::temp_directory_path() / "dorvalen-shots-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a snapshot folder");
-    shots_ = pattern;
+GamePc::GamePc(std::string_view script, bool installed) {
     HeadlessPc::Options options;
-    options.shots_dir = shots_;
+    options.shots_dir = shots_.path();
+    options.installed = installed;
     pc_ = std::make_unique<HeadlessPc>(script, options);
-}
-
-GamePc::~GamePc() {
-    pc_.reset();
-    std::error_code ec;
-    fs::remove_all(shots_, ec);
 }
 
 int GamePc::play() { return game_test::play(*pc_); }
@@ -64,7 +53,7 @@ int play(HeadlessPc& pc) {
 Picture GamePc::shot(std::string_view name) {
     pc::testing::PngImage image;
     std::string error;
-    if (!pc::testing::read_png(shots_ / (std::string(name) + ".png"), image, error) ||
+    if (!pc::testing::read_png(shots_.path() / (std::string(name) + ".png"), image, error) ||
         image.width != 640 || image.height != 480)
         return {};
     Picture picture(std::vector<std::uint8_t>(640 * 480));

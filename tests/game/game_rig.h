@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "screen/testing.h"
+#include "support/temp_folder.h"
 
 namespace game_test {
 
@@ -31,13 +32,11 @@ struct Picture {
     std::uint8_t at(int x, int y) const;
 };
 
-// A headless PC with the game installed and a folder for the snapshots of `shot` lines.
+// A headless PC with a folder for the snapshots of `shot` lines; with the game's driver and
+// triplex font installed unless `installed` is false.
 class GamePc {
   public:
-    explicit GamePc(std::string_view script = {});
-    ~GamePc();
-    GamePc(const GamePc&) = delete;
-    GamePc& operator=(const GamePc&) = delete;
+    explicit GamePc(std::string_view script = {}, bool installed = true);
 
     HeadlessPc& pc() { return *pc_; }
     // The board as at program start (all cells 0 and free), then the move loop until the
@@ -56,7 +55,7 @@ class GamePc {
     void write_file(std::string_view relative, std::string_view bytes) const;
 
   private:
-    std::filesystem::path shots_;
+    pc::testing::TempFolder shots_{"dorvalen-shots"};  // outlives pc_, which writes exit.png
     std::unique_ptr<HeadlessPc> pc_;
 };
 

@@ -1,10 +1,7 @@
 // The help screen: its layout, the banner blinking to a rising tone, and the key that ends it
 // left for the move loop, which keeps the turn.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,83 +9,18 @@
 #include "game_rig.h"
 #include "screen/machine.h"
 #include "screen/tone.h"
-#include "support/png_read.h"
 
 namespace game_test {
 namespace {
 
 using pc::SoundEvent;
-namespace fs = std::filesystem;
-
-// A folder of snapshots, removed with its rig.
-struct ShotsFolder {
-    ShotsFolder() {
-        std::string pattern = (fs::temp_directory_path() / "dorvalen-shots-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a shots folder");
-        path = pattern;
-    }
-    ~ShotsFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
-
-// A rig whose snapshots go to a folder of its own.
-struct ShotRig {
-    explicit ShotRig(const std::string& script) : pc(script, options(dir.path)) {}
-    static HeadlessPc::Options options(const fs::path& shots) {
-        HeadlessPc::Options o;
-        o.shots_dir = shots;
-        return o;
-    }
-    pc::testing::PngImage shot(const std::string& name) {
-        pc::testing::PngImage image;
-        std::string error;
-        EXPECT_TRUE(pc::testing::read_png(dir.path / (name + ".png"), image, error))
-            << name << ": " << error;
-        return image;
-    }
-    ShotsFolder dir;  // outlives pc, which writes exit.png when it ends
-    HeadlessPc pc;
-};
-
-// True when every glyph pixel of the font-0 text at (x, y) in `size` is `colour`.
-bool shows(const pc::testing::PngImage& image, HeadlessPc& pc, int x, int y, std::string_view text,
-           int size, int colour) {
-    const auto& font = pc.pc().driver().font8;
-    for (unsigned char c : text) {
-        for (int row = 0; row < 8; ++row) {
-            for (int bit = 0; bit < 8; ++bit) {
-                if (!(font[c][row] & (0x80 >> bit))) continue;
-                for (int dy = 0; dy < size; ++dy) {
-                    for (int dx = 0; dx < size; ++dx) {
-                        if (image.index_at(x + bit * size + dx, y + row * size + dy) != colour)
-                            return false;
-                    }
-                }
-            }
-        }
-        x += 8 * size;
-    }
-    return true;
-}
-
-int count_in(const pc::testing::PngImage& image, int left, int top, int right, int bottom,
-             int colour) {
-    int n = 0;
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) n += image.index_at(x, y) == colour;
-    }
-    return n;
-}
 
 // Esc at once; snapshots with the banner on and off; a digit ends the third blink.
 TEST(HelpScreen, ShowsItsInstructionsAndBlinksTheBannerToARisingTone) {
-    ShotRig rig("key Esc\nwait 250\nshot help_on\nwait 500\nshot help_off\nwait 1500\nkey 5\n");
-    EXPECT_EQ(play(rig.pc), 3);
+    GamePc g("key Esc\nwait 250\nshot help_on\nwait 500\nshot help_off\nwait 1500\nkey 5\n");
+    EXPECT_EQ(g.play(), 3);
 
-    pc::testing::PngImage on = rig.shot("help_on");
+    Picture on = g.shot("help_on");
     struct Text {
         int x, y;
         const char* text;
@@ -111,36 +43,35 @@ TEST(HelpScreen, ShowsItsInstructionsAndBlinksTheBannerToARisingTone) {
         {150, 150, "The Keywords which contains the value of puzzle box", 4, 1},
     };
     for (const Text& t : texts)
-        EXPECT_TRUE(shows(on, rig.pc, t.x, t.y, t.text, t.size, t.colour)) << t.text;
+        EXPECT_TRUE(shows_text(on, t.x, t.y, t.text, t.size, t.colour)) << t.text;
     // The keypad grid in black, on the light-grey screen.
     for (int y = 170; y <= 300; ++y) {
-        EXPECT_EQ(on.index_at(250, y), 0) << y;
-        EXPECT_EQ(on.index_at(320, y), 0) << y;
+        EXPECT_EQ(on.at(250, y), 0) << y;
+        EXPECT_EQ(on.at(320, y), 0) << y;
     }
     for (int x = 200; x <= 375; ++x) {
-        EXPECT_EQ(on.index_at(x, 210), 0) << x;
-        EXPECT_EQ(on.index_at(x, 260), 0) << x;
+        EXPECT_EQ(on.at(x, 210), 0) << x;
+        EXPECT_EQ(on.at(x, 260), 0) << x;
     }
-    EXPECT_EQ(on.index_at(0, 0), 7);
-    EXPECT_EQ(on.index_at(639, 479), 7);
+    EXPECT_EQ(on.at(0, 0), 7);
+    EXPECT_EQ(on.at(639, 479), 7);
 
     // The banner: light green from (125, 400), wholly inside the erase bar.
-    int banner = count_in(on, 123, 398, 520, 435, 10);
+    int banner = count(on, 123, 398, 520, 435, 10);
     EXPECT_GT(banner, 0);
-    EXPECT_EQ(count_in(on, 0, 0, 639, 479, 10), banner);
-    EXPECT_EQ(on.index_at(125 + 16 * 24, 400), 7) << "banner longer than 24 characters";
+    EXPECT_EQ(count(on, 0, 0, 639, 479, 10), banner);
+    EXPECT_EQ(on.at(125 + 16 * 24, 400), 7) << "banner longer than 24 characters";
 
-    pc::testing::PngImage off = rig.shot("help_off");
-    EXPECT_EQ(count_in(off, 123, 398, 520, 435, 7), (520 - 123 + 1) * (435 - 398 + 1));
-    EXPECT_TRUE(shows(off, rig.pc, 50, 25, "THE INSTRUCTIONS TO PLAY THE GAME", 2, 14));
+    Picture off = g.shot("help_off");
+    EXPECT_EQ(count(off, 123, 398, 520, 435, 7), (520 - 123 + 1) * (435 - 398 + 1));
+    EXPECT_TRUE(shows_text(off, 50, 25, "THE INSTRUCTIONS TO PLAY THE GAME", 2, 14));
 
     // One blink a second, 15 Hz higher each; the tone ends with the screen.
-    EXPECT_EQ(rig.pc.sounds(),
-              (std::vector<SoundEvent>{{0, 50}, {1000, 65}, {2000, 80}, {3000, 0}}));
-    EXPECT_EQ(rig.pc.pc().tone(), 0);
-    EXPECT_EQ(rig.pc.now_ms(), 3000u);
-    EXPECT_TRUE(shows_board_screen(rig.pc));
-    EXPECT_EQ(marks(rig.pc), "    X    ");
+    EXPECT_EQ(g.sounds(), (std::vector<SoundEvent>{{0, 50}, {1000, 65}, {2000, 80}, {3000, 0}}));
+    EXPECT_EQ(g.pc().pc().tone(), 0);
+    EXPECT_EQ(g.now_ms(), 3000u);
+    EXPECT_TRUE(shows_board_screen(g.pc()));
+    EXPECT_EQ(marks(g.pc()), "    X    ");
 }
 
 // The tone has no upper limit: it keeps rising a step a second past the speaker's range, where

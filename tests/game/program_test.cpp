@@ -1,6 +1,5 @@
 // GAME.EXE of the built package, run as a user runs it on the headless PC.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <iterator>
@@ -8,6 +7,7 @@
 #include "game_rig.h"
 #include "support/png_read.h"
 #include "support/run_program.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -17,14 +17,7 @@ using pc::testing::PngImage;
 
 class GameProgram : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "dorvalen-game-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        work_ = pattern;
-        drive_ = work_ / "drive_c";
-        ASSERT_TRUE(fs::exists(exe())) << exe();
-    }
-    void TearDown() override { fs::remove_all(work_); }
+    void SetUp() override { ASSERT_TRUE(fs::exists(exe())) << exe(); }
 
     fs::path exe() const { return pc::testing::dist_dir() / "SUPPORT" / "GAME.EXE"; }
     // The driver and the triplex font where setup puts them.
@@ -45,8 +38,9 @@ class GameProgram : public ::testing::Test {
                                      {"DORVALEN_CLOCK", ""}});
     }
 
-    fs::path work_;
-    fs::path drive_;
+    pc::testing::TempFolder folder_{"dorvalen-game"};
+    const fs::path& work_ = folder_.path();
+    const fs::path drive_ = work_ / "drive_c";
 };
 
 // True when every glyph pixel of the font-0 text is `colour` in the snapshot.

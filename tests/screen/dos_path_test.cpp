@@ -1,14 +1,13 @@
 // DOS paths on the host folder of drive C: matching, short names, relative names, escapes.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
 
 #include "screen/dos_path.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -18,13 +17,6 @@ using pc::DosDrive;
 // A scratch folder holding "drive_c" (the drive) and "dist/SUPPORT" (where setup starts).
 class DosPathTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "dorvalen-path-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        scratch_ = fs::canonical(pattern);
-    }
-    void TearDown() override { fs::remove_all(scratch_); }
-
     fs::path at(const std::string& relative) const { return scratch_ / relative; }
     void make_file(const std::string& relative, const std::string& bytes = "x") {
         fs::create_directories(at(relative).parent_path());
@@ -49,7 +41,8 @@ protected:
         return host->lexically_relative(scratch_).generic_string();
     }
 
-    fs::path scratch_;
+    pc::testing::TempFolder folder_{"dorvalen-path"};
+    const fs::path& scratch_ = folder_.path();
 };
 
 struct Case {

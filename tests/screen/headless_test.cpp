@@ -6,6 +6,7 @@
 #include "screen/speaker.h"
 #include "screen/testing.h"
 #include "support/png_read.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -79,11 +80,10 @@ TEST(SoundLog, OnlyChangesAreLoggedAtTheirTimes) {
 // A shot shows the screen as it stands when the clock reaches its time: during a delay, the
 // picture of that moment; at a key's time after the key, what the program drew for it.
 TEST(Snapshots, ShowTheScreenAtTheirTime) {
-    auto shots = std::filesystem::temp_directory_path() / "dorvalen-shots-test";
-    std::filesystem::remove_all(shots);
+    pc::testing::TempFolder shots("dorvalen-shots");
     {
         HeadlessPc::Options options;
-        options.shots_dir = shots;
+        options.shots_dir = shots.path();
         HeadlessPc pc("wait 500\nshot in_delay\nwait 1000\nshot before_key\nkey a\nshot after_key\n",
                       options);
         pc.run([] {
@@ -106,11 +106,11 @@ TEST(Snapshots, ShowTheScreenAtTheirTime) {
                    Case{"exit", 1}}) {
         pc::testing::PngImage image;
         std::string error;
-        ASSERT_TRUE(pc::testing::read_png(shots / (std::string(c.shot) + ".png"), image, error))
+        ASSERT_TRUE(
+            pc::testing::read_png(shots.path() / (std::string(c.shot) + ".png"), image, error))
             << c.shot << ": " << error;
         EXPECT_EQ(image.index_at(5, 5), c.colour) << c.shot;
     }
-    std::filesystem::remove_all(shots);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "screen/driver_file.h"
 #include "screen/stroke_font.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -24,15 +25,11 @@ std::string slurp(const fs::path& file) {
 class MkdriverTest : public ::testing::Test {
   protected:
     void SetUp() override { fresh(); }
-    void TearDown() override { fs::remove_all(root_); }
 
     // A scratch folder with a copy of the committed font data.
     void fresh() {
-        root_ = fs::temp_directory_path() /
-                ("dorvalen-mkdriver-" +
-                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root_);
-        fs::create_directories(root_);
+        for (const fs::directory_entry& entry : fs::directory_iterator(root_))
+            fs::remove_all(entry.path());
         fs::copy(fs::path(DORVALEN_SOURCE_DIR) / "tools" / "fonts", root_ / "fonts");
     }
 
@@ -55,7 +52,8 @@ class MkdriverTest : public ::testing::Test {
         std::ofstream(root_ / "fonts" / file, std::ios::binary) << text;
     }
 
-    fs::path root_;
+    pc::testing::TempFolder folder_{"dorvalen-mkdriver"};
+    const fs::path& root_ = folder_.path();
 };
 
 TEST_F(MkdriverTest, WritesTheDriverAndTheThreeFonts) {

@@ -2,11 +2,9 @@
 #include "screen/widgets.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -16,12 +14,15 @@
 #include "screen/speaker.h"
 #include "screen/testing.h"
 #include "support/png_read.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using pc::testing::HeadlessPc;
 using pc::testing::PngImage;
+using pc::testing::read_shot;
+using pc::testing::TempFolder;
 
 // What a rectangle would show: the colour of pixel (x, y), or -1 when the rectangle leaves it.
 using Layer = std::function<int(int x, int y)>;
@@ -212,30 +213,10 @@ TEST(OptionYN, ReadsKeysTypedAhead) {
 
 // --- progress strip ------------------------------------------------------------------------
 
-// A folder of snapshots, removed after the rig that writes into it.
-struct ShotsFolder {
-    ShotsFolder() {
-        std::string pattern = (fs::temp_directory_path() / "dorvalen-shots-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a shots folder");
-        path = pattern;
-    }
-    ~ShotsFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    PngImage shot(const std::string& name) const {
-        PngImage image;
-        std::string error;
-        EXPECT_TRUE(pc::testing::read_png(path / (name + ".png"), image, error))
-            << name << ": " << error;
-        return image;
-    }
-    fs::path path;
-};
-
-HeadlessPc::Options shots_in(const ShotsFolder& folder) {
+// Options of a rig whose snapshots go to `folder`, which must outlive it.
+HeadlessPc::Options shots_in(const TempFolder& folder) {
     HeadlessPc::Options o;
-    o.shots_dir = folder.path;
+    o.shots_dir = folder.path();
     return o;
 }
 
@@ -280,7 +261,7 @@ TEST(GrafStrip, RunsEachVariantAtItsPace) {
             script += "wait " + std::to_string(at - now) + "\nshot at" + std::to_string(at) + "\n";
             now = at;
         }
-        ShotsFolder folder;
+        TempFolder folder("dorvalen-shots");
         HeadlessPc pc(script, shots_in(folder));
         paint_picture(pc);
         auto status = pc.run([&] {
@@ -299,7 +280,7 @@ TEST(GrafStrip, RunsEachVariantAtItsPace) {
         for (auto [at, blocks] : moments) {
             std::vector<Layer> layers = before;
             for (const Layer& l : strip(pc, t.v, blocks)) layers.push_back(l);
-            PngImage shown = folder.shot("at" + std::to_string(at));
+            PngImage shown = read_shot(folder.path(), "at" + std::to_string(at));
             EXPECT_EQ(mismatches(shown, layers, picture), 0) << t.name << " at " << at << " ms";
         }
         std::vector<Layer> after = before;
@@ -319,7 +300,7 @@ TEST(GrafStrip, RunsEachVariantAtItsPace) {
 // Two setup strips in a row, as on setup's progress screen: the second starts again from an
 // empty face, and the caption written between them stands until its closing bar.
 TEST(GrafStrip, ASecondStripStartsAfreshAndKeepsTheNewCaptionUntilItEnds) {
-    ShotsFolder folder;
+    TempFolder folder("dorvalen-shots");
     HeadlessPc pc("wait 5550\nshot second_start\nwait 5049\nshot second_end\n", shots_in(folder));
     paint_picture(pc);
     pc.run([] {
@@ -334,10 +315,10 @@ TEST(GrafStrip, ASecondStripStartsAfreshAndKeepsTheNewCaptionUntilItEnds) {
     std::vector<Layer> second = {kClosingBar, text(pc, 185, 190, "second caption", 1, 1)};
     std::vector<Layer> start = second;
     for (const Layer& l : strip(pc, kSetupGraf, 0)) start.push_back(l);
-    EXPECT_EQ(mismatches(folder.shot("second_start"), start, picture), 0);
+    EXPECT_EQ(mismatches(read_shot(folder.path(), "second_start"), start, picture), 0);
     std::vector<Layer> end = second;
     for (const Layer& l : strip(pc, kSetupGraf, 24)) end.push_back(l);
-    EXPECT_EQ(mismatches(folder.shot("second_end"), end, picture), 0);
+    EXPECT_EQ(mismatches(read_shot(folder.path(), "second_end"), end, picture), 0);
     end.push_back(kClosingBar);
     EXPECT_EQ(mismatches(pc, end, picture, 0, 0, 639, 479), 0);
 }

@@ -1,10 +1,7 @@
 #include "setup_rig.h"
 
-#include <unistd.h>
-
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 
 #include "screen/graph.h"
 #include "screen/machine.h"
@@ -70,19 +67,9 @@ std::string entry_naming(std::string_view name) {
     return entry + std::string(name);
 }
 
-namespace {
-
-fs::path make_folder() {
-    std::string pattern = (fs::temp_directory_path() / "dorvalen-setup-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a package folder");
-    return pattern;
-}
-
-}  // namespace
-
 SetupRig::SetupRig(std::string_view script, std::vector<std::string> env, bool with_support,
                    bool shots)
-    : package_(make_folder()), with_support_(with_support) {
+    : with_support_(with_support) {
     for (const auto& [name, bytes] : package_files()) write_file(support() / name, bytes);
     pc::testing::HeadlessPc::Options options;
     options.installed = false;
@@ -90,12 +77,6 @@ SetupRig::SetupRig(std::string_view script, std::vector<std::string> env, bool w
     options.start_dir = package_;
     if (shots) options.shots_dir = package_ / "shots";
     pc_ = std::make_unique<pc::testing::HeadlessPc>(script, options);
-}
-
-SetupRig::~SetupRig() {
-    pc_.reset();
-    std::error_code ec;
-    fs::remove_all(package_, ec);
 }
 
 // A program starts in the folder it is started from, whatever the one before left current.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "screen/testing.h"
+#include "support/temp_folder.h"
 
 namespace setup_test {
 
@@ -61,7 +62,6 @@ class SetupRig {
   public:
     explicit SetupRig(std::string_view script, std::vector<std::string> env = environment("", 3),
                       bool with_support = true, bool shots = false);
-    ~SetupRig();
 
     pc::testing::HeadlessPc& pc() { return *pc_; }
     const fs::path& package() const { return package_; }
@@ -79,7 +79,8 @@ class SetupRig {
     std::optional<int> run_uninstall(const fs::path& start);
 
   private:
-    fs::path package_;
+    pc::testing::TempFolder folder_{"dorvalen-setup"};  // outlives pc_, which writes exit.png
+    const fs::path& package_ = folder_.path();
     bool with_support_;
     std::unique_ptr<pc::testing::HeadlessPc> pc_;
 };
