@@ -16,7 +16,12 @@ void delay(int ms) {
     if (ms < 0) ms = 0;
     std::uint64_t now = m.now_ms();
     std::uint64_t from = now;
-    if (now >= m.delay_deadline && now - m.delay_deadline <= kLateness) from = m.delay_deadline;
+    // Only real time wakes late; the virtual clock is exact, and a key that came a moment
+    // after the last delay ended must not shorten the next one.
+    if (m.settings().real_clock && now >= m.delay_deadline &&
+        now - m.delay_deadline <= kLateness) {
+        from = m.delay_deadline;
+    }
     m.delay_deadline = from + static_cast<std::uint64_t>(ms);
     m.backend().wait_until(m.delay_deadline);
 }
