@@ -12,6 +12,12 @@ namespace pc {
 namespace {
 
 std::string read_script_file(const std::filesystem::path& file) {
+    std::error_code ec;
+    // A folder opens as a stream that reads nothing; taken for an empty script it would end
+    // the run at the first key wait as if the script had run out.
+    if (std::filesystem::is_directory(file, ec)) {
+        throw ProgramEnd{2, "key script " + file.string() + ": is a folder, not a file"};
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         throw ProgramEnd{2, "key script " + file.string() + ": cannot be read"};

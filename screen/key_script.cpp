@@ -55,6 +55,24 @@ bool parse_number(std::string_view token, std::uint64_t max, std::uint64_t& valu
     return ec == std::errc() && end == token.data() + token.size() && value <= max;
 }
 
+// `text` for a message line: bytes outside printable ASCII as \xNN, so that a stray control
+// byte or a 0 neither cuts nor garbles the line.
+std::string shown(std::string_view text) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u >= 32 && u < 127) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 15];
+        }
+    }
+    return out;
+}
+
 bool valid_shot_name(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (char c : name) {
@@ -83,6 +101,8 @@ std::uint64_t parse_key_script(std::string_view text, std::uint64_t start_ms,
                                std::vector<ScriptEvent>& out) {
     std::uint64_t now = start_ms;
     int line_no = 0;
+    // Editors that save UTF-8 may put a byte order mark in front of the first line.
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
     while (!text.empty()) {
         std::size_t eol = text.find('\n');
         std::string_view line = text.substr(0, eol);
@@ -106,7 +126,7 @@ std::uint64_t parse_key_script(std::string_view text, std::uint64_t start_ms,
             for (std::string_view name = next_token(rest); !name.empty(); name = next_token(rest)) {
                 std::vector<std::uint8_t> codes = key_codes(name);
                 if (codes.empty()) {
-                    throw ScriptError{line_no, "unknown key name '" + std::string(name) + "'"};
+                    throw ScriptError{line_no, "unknown key name '" + shown(name) + "'"};
                 }
                 for (std::uint8_t code : codes) out.push_back({ScriptEvent::Kind::Key, now, code, {}});
             }
@@ -124,8 +144,8 @@ std::uint64_t parse_key_script(std::string_view text, std::uint64_t start_ms,
                  token = next_token(rest)) {
                 std::uint64_t code = 0;
                 if (!parse_number(token, 255, code)) {
-                    throw ScriptError{line_no, "byte takes codes 0 to 255, not '" +
-                                                   std::string(token) + "'"};
+                    throw ScriptError{line_no,
+                                      "byte takes codes 0 to 255, not '" + shown(token) + "'"};
                 }
                 out.push_back({ScriptEvent::Kind::Key, now, static_cast<std::uint8_t>(code), {}});
             }
@@ -137,7 +157,7 @@ std::uint64_t parse_key_script(std::string_view text, std::uint64_t start_ms,
             }
             out.push_back({ScriptEvent::Kind::Shot, now, 0, std::string(name)});
         } else {
-            throw ScriptError{line_no, "unknown command '" + std::string(command) +
+            throw ScriptError{line_no, "unknown command '" + shown(command) +
                                            "' (wait, key, text, byte or shot)"};
         }
     }
