@@ -47,14 +47,19 @@ int hex_digit(char c) {
     return -1;
 }
 
-// "CC" at the start of a line: the character code it describes.
-int code_of(const fs::path& file, int number, const std::string& line) {
+// "CC" at the start of a line: the character code it describes, which no earlier line of the
+// file (marked in `seen`) may describe too.
+int code_of(const fs::path& file, int number, const std::string& line,
+            std::array<bool, 256>& seen) {
     const int hi = line.size() >= 3 ? hex_digit(line[0]) : -1;
     const int lo = line.size() >= 3 ? hex_digit(line[1]) : -1;
     if (hi < 0 || lo < 0 || line[2] != ' ') {
         throw Failure(where(file, number) + "expected a two-digit hex code and a blank");
     }
-    return hi * 16 + lo;
+    const int code = hi * 16 + lo;
+    if (seen[code]) throw Failure(where(file, number) + "code " + line.substr(0, 2) + " again");
+    seen[code] = true;
+    return code;
 }
 
 // A bitmap font file: "CC" then the rows as hex bytes, for all 256 codes.
@@ -62,9 +67,7 @@ template <std::size_t Rows>
 void read_bitmap_font(const fs::path& file, std::array<std::array<std::uint8_t, Rows>, 256>& font) {
     std::array<bool, 256> seen{};
     for (const auto& [number, line] : data_lines(file)) {
-        const int code = code_of(file, number, line);
-        if (seen[code]) throw Failure(where(file, number) + "code " + line.substr(0, 2) + " again");
-        seen[code] = true;
+        const int code = code_of(file, number, line, seen);
         const std::string hex = line.substr(3);
         if (hex.size() != 2 * Rows) {
             throw Failure(where(file, number) + "expected " + std::to_string(Rows) +
@@ -94,9 +97,7 @@ pc::StrokeFont read_stroke_font(const fs::path& file, const std::string& name,
     bool any = false;
     std::array<bool, 256> seen{};
     for (const auto& [number, line] : data_lines(file)) {
-        const int code = code_of(file, number, line);
-        if (seen[code]) throw Failure(where(file, number) + "code " + line.substr(0, 2) + " again");
-        seen[code] = true;
+        const int code = code_of(file, number, line, seen);
         const std::string body = line.substr(3);
         if (body.size() < 2 || body.size() % 2 != 0) {
             throw Failure(where(file, number) + "expected bounds and whole letter pairs");

@@ -51,20 +51,7 @@ int play(HeadlessPc& pc) {
 }
 
 Picture GamePc::shot(std::string_view name) {
-    pc::testing::PngImage image;
-    std::string error;
-    if (!pc::testing::read_png(shots_.path() / (std::string(name) + ".png"), image, error) ||
-        image.width != 640 || image.height != 480)
-        return {};
-    Picture picture(std::vector<std::uint8_t>(640 * 480));
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            int index = image.index_at(x, y);
-            picture.pixels[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)] =
-                static_cast<std::uint8_t>(index < 0 ? 255 : index);
-        }
-    }
-    return picture;
+    return Picture(pc::testing::read_screen_indices(shots_.path() / (std::string(name) + ".png")));
 }
 
 std::vector<std::uint64_t> GamePc::tone_starts(int hz) {

@@ -110,21 +110,7 @@ Picture screen() {
     return picture;
 }
 
-Picture read_shot(const fs::path& png) {
-    Picture picture;
-    pc::testing::PngImage image;
-    std::string error;
-    if (!pc::testing::read_png(png, image, error) || image.width != 640 || image.height != 480) {
-        return picture;
-    }
-    picture.pixels.resize(640 * 480);
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            picture.pixels[y * 640 + x] = static_cast<std::uint8_t>(image.index_at(x, y) & 0xFF);
-        }
-    }
-    return picture;
-}
+Picture read_shot(const fs::path& png) { return Picture{pc::testing::read_screen_indices(png)}; }
 
 bool shows_text(const Picture& picture, int x, int y, int size, int colour, std::string_view text) {
     const auto& font = pc::machine().driver().font8;

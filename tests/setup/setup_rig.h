@@ -41,7 +41,9 @@ extern const char* const kStartMenu;   // Documents and Settings/player/Start Me
 // A screen as palette indices, 640 x 480: the machine's own or a snapshot read back.
 struct Picture {
     std::vector<std::uint8_t> pixels;
+    // 0 outside the screen, and 255 everywhere for a snapshot that could not be read.
     std::uint8_t at(int x, int y) const {
+        if (pixels.empty()) return 255;
         return x < 0 || y < 0 || x >= 640 || y >= 480 ? 0 : pixels[y * 640 + x];
     }
 };
