@@ -72,13 +72,17 @@ void initgraph(int* driver, int* mode, const char* path) {
     std::string host;
     pc::DriverData data;
     std::string error;
+    // The current directory is where setup finds its own driver, in the package's SUPPORT
+    // folder; only a driver named by its installed place is one that setup puts there.
+    const std::string remedy = path && *path ? "setup installs it"
+                                             : "it comes in the SUPPORT folder of the package";
     if (!read_support_file(driver_path, bytes, host, error)) {
         throw pc::ProgramEnd{1, "graphics driver " + driver_path + " (" + host +
-                                    ") is missing; setup installs it"};
+                                    ") is missing; " + remedy};
     }
     if (!error.empty() || !pc::parse_driver(bytes, data, error)) {
         throw pc::ProgramEnd{1, "graphics driver " + driver_path + " (" + host +
-                                    ") is damaged: " + error + "; setup installs it"};
+                                    ") is damaged: " + error + "; " + remedy};
     }
 
     std::optional<pc::StrokeFont> triplex;
