@@ -204,6 +204,66 @@ TEST(WinnerList, AFieldWithoutItsEndShowsItsSixtyBytesAndNoMore) {
     EXPECT_TRUE(shows_cells(s, 45, 11, "Bob"));
 }
 
+// Texts at the cursor paint whole cells over whatever they reach: a number from 1000 on runs
+// into the winner's column, long names run over "Vs" and past the window, and what lies outside
+// the window outlasts the next page.
+TEST(WinnerList, LongTextsCoverTheCellsTheyReach) {
+    struct Row {
+        int row;
+        int column;
+        std::string text;
+    };
+    struct Case {
+        const char* name;
+        std::string file;
+        int pages_turned;  // Enter at that many page prompts before the look
+        std::vector<Row> rows;
+    };
+    std::string thousand = records(1000) + record("W", "y") + record("", "z");
+    std::string long_names = record(std::string(20, 'A'), std::string(25, 'B')) + records(10);
+    const Case cases[] = {
+        // Number 1001 reaches column 24, where its winner's name then covers the ")";
+        // an empty name covers nothing.
+        {"NumbersFromOneThousand", thousand, 100, {{11, 19, "1001.W"}, {12, 19, "1002.)"}}},
+        // The winner's 17th to 20th letters go under "Vs" and the loser's name; the loser's
+        // 25 letters run onto the border and past the window's right edge (x 495).
+        {"LongNames",
+         long_names,
+         0,
+         {{11, 24, std::string(16, 'A') + "VsAA"}, {11, 45, std::string(25, 'B')}}},
+        // The next page's window covers the first 18 of those letters, not the 7 beyond it.
+        {"PastTheWindowOutlastsThePage",
+         long_names,
+         1,
+         {{11, 63, std::string(7, 'B')}, {11, 19, "11.)"}}},
+    };
+    for (const Case& c : cases) {
+        std::string script = "key S\n";
+        for (int i = 0; i < c.pages_turned; ++i) script += "key Enter\n";
+        GamePc g(script + "wait 100\nshot page\nkey x\n");
+        g.write_file(kDataFile, c.file);
+        EXPECT_EQ(g.play(), 3) << c.name;
+        Picture page = g.shot("page");
+        for (const Row& r : c.rows)
+            EXPECT_TRUE(shows_cells(page, r.column, r.row, r.text)) << c.name << ": " << r.text;
+    }
+    // Column 62 is the window's last one, so the letters from column 63 on lie outside it.
+    static_assert(8 * (63 - 1) == 496);
+}
+
+// A key that sends two codes at the final wait: its 0 ends the viewer, and the move loop,
+// started over, reads its second code as its first key (75, an invalid key).
+TEST(WinnerList, TheSecondCodeOfTheKeyThatEndsItGoesToTheMoveLoop) {
+    GamePc g("key 7 S\nwait 100\nkey Left\n");
+    g.write_file(kDataFile, records(1));
+    EXPECT_EQ(g.play(), 3);
+    EXPECT_EQ(g.tone_starts(2589), (std::vector<std::uint64_t>{100}));
+    Picture s = g.screen();
+    EXPECT_TRUE(shows_board_screen(s));
+    EXPECT_EQ(marks(s), "X        ");
+    EXPECT_TRUE(shows_text(s, 300, 400, "Invalid key press", 1, 2));
+}
+
 TEST(WinnerList, StoredAThenBListsAAsOneAndBAsTwo) {
     GamePc g(
         "key 7 4 8 5 9 n y\ntext Ann\nkey Enter\ntext Bob\nkey Enter\nkey x\n"
