@@ -27,7 +27,7 @@ void row_failed(const char* target, const char* reason) {
 
 // Why `target` could not be opened for writing.
 const char* create_failure(const char* target) {
-    return dos_host_path(target)[0] ? "cannot be created" : "its folder does not exist";
+    return parent_exists(target) ? "cannot be created" : "its folder does not exist";
 }
 
 // Copies source `s` to target `t` byte by byte. The source is opened first, so a source that
@@ -91,6 +91,19 @@ void already_installed() {
 }
 
 }  // namespace
+
+bool parent_exists(const char* path) {
+    char up[128] = {};
+    std::strncpy(up, path, sizeof up - 1);
+    char* cut = nullptr;
+    for (char* p = up; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\') cut = p;
+    }
+    if (cut == nullptr) return true;
+    // The root keeps its separator.
+    cut[cut == up ? 1 : 0] = '\0';
+    return dos_isdir(up) != 0;
+}
 
 void install() {
     char hom[100];

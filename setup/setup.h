@@ -28,6 +28,9 @@ void summary_screen();
 void start_menu_folder(char* hom);
 // The start-menu folder of the host's login name into `hom`.
 void login_start_menu_folder(char* hom);
+// Whether the folder that holds `path` (all before its last separator; the current directory
+// when it has none) is on the drive.
+bool parent_exists(const char* path);
 
 // The uninstaller END.EXE: asks, removes what install() put on the drive except DATA.DAT, then
 // each of the four directories that is left empty; ends the program (1 when a file stayed).

@@ -28,14 +28,6 @@ bool build(char* hom, const char* name) {
     return true;
 }
 
-// Whether .../Startm~1/Programs, the folder above hom, is there to receive it.
-bool parent_exists(const char* hom) {
-    char up[100];
-    std::strcpy(up, hom);
-    *std::strrchr(up, '/') = '\0';
-    return dos_isdir(up) != 0;
-}
-
 }  // namespace
 
 void login_start_menu_folder(char* hom) {
@@ -56,6 +48,7 @@ void start_menu_folder(char* hom) {
         // name. Past 62 the rest would not fit xx, so such an entry names no folder.
         if (length >= 33 && length <= 62) {
             std::strcpy(xx, path + 33);
+            // .../Startm~1/Programs must be there to receive the folder.
             if (safe_name(xx) && build(hom, xx) && parent_exists(hom)) return;
         }
     }

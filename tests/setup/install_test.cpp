@@ -146,11 +146,11 @@ TEST_P(SetupFailure, OtherRowsInstallAndStatusIsOne) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, SetupFailure,
     ::testing::Values(
-        FailureCase{
-            "PlainFileWhereProgramDirectoryMustBe",
-            [](SetupRig& rig) { write_file(rig.drive() / kProgramDir, "not a folder"); },
-            {std::string(kProgramDir) + "/GAME.EXE", std::string(kProgramDir) + "/END.EXE"},
-            {"setup: c:\\PROGRA~1/Dorvalen/GAME.EXE: ", "setup: c:\\PROGRA~1/Dorvalen/END.EXE: "}},
+        FailureCase{"PlainFileWhereProgramDirectoryMustBe",
+                    [](SetupRig& rig) { write_file(rig.drive() / kProgramDir, "not a folder"); },
+                    {std::string(kProgramDir) + "/GAME.EXE", std::string(kProgramDir) + "/END.EXE"},
+                    {"setup: c:\\PROGRA~1/Dorvalen/GAME.EXE: its folder does not exist",
+                     "setup: c:\\PROGRA~1/Dorvalen/END.EXE: its folder does not exist"}},
         FailureCase{"MissingSourceLeavesItsTargetUncreated",
                     [](SetupRig& rig) { fs::remove(rig.support() / "SANS.chr"); },
                     {std::string(kInstallDir) + "/SANS.CHR"},
@@ -158,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NoProgramFilesFolder",
                     [](SetupRig& rig) { fs::remove_all(rig.drive() / "Program Files"); },
                     {std::string(kProgramDir) + "/GAME.EXE", std::string(kProgramDir) + "/END.EXE"},
-                    {"c:\\PROGRA~1/Dorvalen/GAME.EXE", "c:\\PROGRA~1/Dorvalen/END.EXE"}}),
+                    {"c:\\PROGRA~1/Dorvalen/GAME.EXE: its folder does not exist",
+                     "c:\\PROGRA~1/Dorvalen/END.EXE: its folder does not exist"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SetupRun, RecordFileThatCannotBeMadeFailsTheInstall) {
@@ -167,7 +168,9 @@ TEST(SetupRun, RecordFileThatCannotBeMadeFailsTheInstall) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(rig.run_setup(), 1);
     std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("setup: c:\\WINDOWS/Dorvalen/data.dat: "), std::string::npos) << errors;
+    EXPECT_NE(errors.find("setup: c:\\WINDOWS/Dorvalen/data.dat: cannot be created"),
+              std::string::npos)
+        << errors;
     expect_installed(rig);
 }
 
