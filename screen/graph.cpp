@@ -2,52 +2,15 @@
 #include "graph.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "machine.h"
+#include "support_file.h"
 
 namespace {
 
 using pc::machine;
 
 int colour_index(int colour) { return colour & 15; }
-
-// The support files are a few kilobytes; one far larger is foreign, and is refused before it
-// is read, so that it cannot fill the memory.
-constexpr std::uintmax_t kLargestSupportFile = 1 << 20;
-
-// Reads a support file named by a DOS directory and a file name; false when it is missing.
-// When it is there but cannot be loaded (a folder or a pipe, far too large, unreadable),
-// `problem` says why, for the caller to report as damage.
-bool read_support_file(const std::string& dos_path, std::vector<std::uint8_t>& bytes,
-                       std::string& host, std::string& problem) {
-    problem.clear();
-    std::optional<std::filesystem::path> resolved = machine().drive().resolve(dos_path);
-    host = resolved ? resolved->string() : std::string("nowhere on drive C:");
-    if (!resolved) return false;
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(*resolved, ec);
-    if (!std::filesystem::exists(status)) return false;
-    if (!std::filesystem::is_regular_file(status)) {
-        problem = "not a plain file";
-        return true;
-    }
-    const std::uintmax_t size = std::filesystem::file_size(*resolved, ec);
-    if (!ec && size > kLargestSupportFile) {
-        problem = std::to_string(size) + " bytes, larger than any support file";
-        return true;
-    }
-    std::ifstream in(*resolved, std::ios::binary);
-    try {
-        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-        in.setstate(std::ios::badbit);
-    }
-    if (ec || !in.is_open() || in.bad()) problem = "cannot be read";
-    return true;
-}
 
 std::string join_dos(const char* dir, const char* name) {
     std::string path = dir ? dir : "";
@@ -76,7 +39,7 @@ void initgraph(int* driver, int* mode, const char* path) {
     // folder; only a driver named by its installed place is one that setup puts there.
     const std::string remedy = path && *path ? "setup installs it"
                                              : "it comes in the SUPPORT folder of the package";
-    if (!read_support_file(driver_path, bytes, host, error)) {
+    if (!pc::read_support_file(driver_path, bytes, host, error)) {
         throw pc::ProgramEnd{1, "graphics driver " + driver_path + " (" + host +
                                     ") is missing; " + remedy};
     }
@@ -85,20 +48,7 @@ void initgraph(int* driver, int* mode, const char* path) {
                                     ") is damaged: " + error + "; " + remedy};
     }
 
-    std::optional<pc::StrokeFont> triplex;
-    std::string font_path = join_dos(path, "TRIP.CHR");
-    pc::StrokeFont font;
-    if (!read_support_file(font_path, bytes, host, error)) {
-        std::fprintf(stderr, "warning: stroke font %s (%s) is missing; font 0 stands in\n",
-                     font_path.c_str(), host.c_str());
-    } else if (!error.empty() || !pc::StrokeFont::parse(bytes, font, error)) {
-        std::fprintf(stderr, "warning: stroke font %s (%s) is damaged: %s; font 0 stands in\n",
-                     font_path.c_str(), host.c_str(), error.c_str());
-    } else {
-        triplex = std::move(font);
-    }
-
-    machine().open_graphics(std::move(data), std::move(triplex));
+    machine().open_graphics(std::move(data), join_dos(path, "TRIP.CHR"));
     if (driver) *driver = 9;  // VGA, found by detection
     if (mode) *mode = 2;      // 640x480, 16 colours
 }
@@ -119,6 +69,7 @@ void setfillstyle(int pattern, int colour) {
 }
 
 void settextstyle(int font, int direction, int size) {
+    if (font != 0) machine().stroke_font();
     pc::DrawState& d = machine().draw();
     d.font = font;
     d.direction = direction;
@@ -145,7 +96,7 @@ void outtextxy(int x, int y, const char* text) {
     if (!text) return;
     if (d.font == 0) {
         draw_bitmap_text(x, y, text, d.text_size, d.colour);
-    } else if (const pc::StrokeFont* font = m.triplex()) {
+    } else if (const pc::StrokeFont* font = m.stroke_font()) {
         font->draw(m.fb(), x, y, text, d.text_size, d.colour);
     } else {
         // Without its stroke font the bitmap font stands in one size smaller: stroke sizes

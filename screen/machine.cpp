@@ -1,9 +1,11 @@
 #include "machine.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "png.h"
+#include "support_file.h"
 
 namespace pc {
 
@@ -64,14 +66,36 @@ Machine::Machine(Settings settings)
 
 Machine::~Machine() { finish(); }
 
-void Machine::open_graphics(DriverData driver, std::optional<StrokeFont> triplex) {
+void Machine::open_graphics(DriverData driver, std::string triplex_path) {
     driver_ = std::move(driver);
-    triplex_ = std::move(triplex);
+    triplex_.reset();
+    triplex_path_ = std::move(triplex_path);
+    triplex_tried_ = false;
     draw_ = DrawState{};
     fb_.clear(0);
     graphics_open_ = true;
     graphics_used_ = true;
     backend_->graphics_opened(driver_.palette);
+}
+
+const StrokeFont* Machine::stroke_font() {
+    if (triplex_tried_) return triplex();
+    triplex_tried_ = true;
+    std::vector<std::uint8_t> bytes;
+    std::string host;
+    std::string error;
+    StrokeFont font;
+    const char* path = triplex_path_.c_str();
+    if (!read_support_file(triplex_path_, bytes, host, error)) {
+        std::fprintf(stderr, "warning: stroke font %s (%s) is missing; font 0 stands in\n", path,
+                     host.c_str());
+    } else if (!error.empty() || !StrokeFont::parse(bytes, font, error)) {
+        std::fprintf(stderr, "warning: stroke font %s (%s) is damaged: %s; font 0 stands in\n",
+                     path, host.c_str(), error.c_str());
+    } else {
+        triplex_ = std::move(font);
+    }
+    return triplex();
 }
 
 void Machine::close_graphics() {

@@ -58,7 +58,11 @@ public:
     const DriverData& driver() const { return driver_; }
     bool graphics_open() const { return graphics_open_; }
     const StrokeFont* triplex() const { return triplex_ ? &*triplex_ : nullptr; }
-    void open_graphics(DriverData driver, std::optional<StrokeFont> triplex);
+    // Opens graphics with `driver`; the stroke font at the DOS path `triplex_path` is read
+    // when a program first asks for it (settextstyle), as a program that never does reads none.
+    void open_graphics(DriverData driver, std::string triplex_path);
+    // The stroke font, loaded on first use; nothing when it is missing or damaged.
+    const StrokeFont* stroke_font();
     void close_graphics();
 
     // Text cursor, 1-based.
@@ -87,6 +91,8 @@ private:
     OpenFilesPtr files_;
     DriverData driver_;
     std::optional<StrokeFont> triplex_;
+    std::string triplex_path_;
+    bool triplex_tried_ = false;
     bool graphics_open_ = false;
     bool graphics_used_ = false;  // a run that never opened graphics leaves no final screen
     int tone_ = 0;

@@ -190,7 +190,8 @@ TEST_F(DamagedFiles, AFontThatIsNoFontGivesOneWarningAndFontZeroStandsIn) {
         fs::remove_all(dir() / "TRIP.CHR");
         fs::copy_file(pc::testing::support_dir() / "TRIP.chr", dir() / "TRIP.CHR");
         c.spoil(dir() / "TRIP.CHR");
-        auto run = play("key 7\n");
+        // The font is read when the intro's banner first asks for it.
+        auto run = play("wait 5000\nkey 7\n");
         EXPECT_EQ(run.status, 3) << run.error_text;
         EXPECT_EQ(lines(run.error_text), 2u) << run.error_text;  // and "input script ended"
         EXPECT_NE(run.error_text.find("TRIP.CHR"), std::string::npos) << run.error_text;

@@ -123,9 +123,14 @@ TEST_F(GameExe, DamagedDriverEndsBeforeDrawingAndAMissingFontFallsBack) {
     install();
     fs::path dir = root_ / "drive" / "WINDOWS" / "Dorvalen";
     fs::remove(dir / "TRIP.CHR");
+    // A run that never asks for the stroke font reads none; the intro's banner asks for it.
     auto run = play("key 7\n");
     EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.error_text.find("TRIP.CHR"), std::string::npos) << run.error_text;
+    run = play("wait 5000\nkey 7\n");
+    EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.error_text.find("TRIP.CHR"), std::string::npos) << run.error_text;
+    EXPECT_NE(run.error_text.find("font 0 stands in"), std::string::npos) << run.error_text;
 
     fs::resize_file(dir / "EGAVGA.BGI", 100);
     run = play("key 7\n");
