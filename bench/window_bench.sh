@@ -18,8 +18,18 @@ done
 tmp=$(mktemp -d)
 xvfb_pid=""
 game_pid=""
+# The game first, and its display once the game has ended (at most 10 s later): the game closes
+# its window on a display that still answers.
 cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+    if [ -n "$game_pid" ]; then
+        kill "$game_pid" 2>/dev/null || true
+        for _ in $(seq 200); do
+            kill -0 "$game_pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill -KILL "$game_pid" 2>/dev/null || true
+        wait "$game_pid" 2>/dev/null || true
+    fi
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null || true
     rm -rf "$tmp"

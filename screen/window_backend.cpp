@@ -2,12 +2,17 @@
 // device, and real time. Every wait sleeps in the window's event queue until its deadline or
 // the next event, so a key acts at once and a program waiting for one uses next to no CPU.
 #include <SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <semaphore.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -39,11 +44,17 @@ constexpr int kAudioBufferSamples = 512;
 constexpr int kFallbackRefreshHz = 60;
 // Longest that a drawn picture waits for a present that fits between the program's delays.
 constexpr auto kLongestFrameWait = std::chrono::milliseconds(50);
+// How long SIGINT or SIGTERM leave the program to close its window and sound by itself, before
+// the process ends without it (the program computes, or is stuck in the display's library).
+constexpr auto kStopGrace = std::chrono::seconds(1);
 
 [[noreturn]] void no_window(const std::string& why) {
     throw ProgramEnd{1, "no window can be opened (" + why +
                             "); without a display, run with DORVALEN_VIDEO=headless"};
 }
+
+// The real standard error while a QuietStderr lives, else -1: where a last word still goes.
+std::atomic<int> g_saved_stderr{-1};
 
 // Standard error goes nowhere while it lives: the host's libraries report every display and
 // sound device they try and miss, and none of that is the user's concern.
@@ -52,6 +63,7 @@ class QuietStderr {
     QuietStderr() {
         std::fflush(stderr);
         saved_ = dup(STDERR_FILENO);
+        g_saved_stderr = saved_;
         int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
         if (null >= 0) {
             dup2(null, STDERR_FILENO);
@@ -60,6 +72,7 @@ class QuietStderr {
     }
     ~QuietStderr() {
         std::fflush(stderr);
+        g_saved_stderr = -1;
         if (saved_ >= 0) {
             dup2(saved_, STDERR_FILENO);
             close(saved_);
@@ -70,6 +83,153 @@ class QuietStderr {
 
   private:
     int saved_ = -1;
+};
+
+// Ends the process now, with what the program wrote to its files on disk. For the moments
+// when the orderly end cannot run: the display is gone, or the program does not stop.
+[[noreturn]] void end_process(int status, const std::string& line) {
+    std::fflush(nullptr);
+    if (!line.empty()) {
+        int saved = g_saved_stderr;
+        int fd = saved >= 0 ? saved : STDERR_FILENO;
+        std::string text = line + "\n";
+        [[maybe_unused]] ssize_t written = write(fd, text.data(), text.size());
+    }
+    _exit(status);
+}
+
+// The monotonic clock's time `wait` from now, as the semaphore's timed wait takes it.
+timespec monotonic_after(std::chrono::nanoseconds wait) {
+    timespec at{};
+    clock_gettime(CLOCK_MONOTONIC, &at);
+    constexpr long kSecond = 1'000'000'000;
+    long long ns = at.tv_nsec + wait.count();
+    at.tv_sec += static_cast<time_t>(ns / kSecond);
+    at.tv_nsec = static_cast<long>(ns % kSecond);
+    return at;
+}
+
+// SIGINT and SIGTERM, from the backend's start to its end. The handler only raises a flag and
+// wakes a watcher thread; the watcher wakes the event wait, whose next look at the flag ends
+// the program as closing the window does. A program that does not get there in kStopGrace
+// (it computes, or a call into the display's library never returns) is ended by the watcher,
+// with status 0 all the same. SDL's own handlers would only queue an event, which a program
+// blocked outside the event queue never reads.
+class StopSignals {
+  public:
+    StopSignals() {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        requested_ = false;
+        leaving_ = false;
+        watcher_ = std::thread([this] { watch(); });
+        struct sigaction action {};
+        action.sa_handler = &StopSignals::on_signal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &old_int_);
+        sigaction(SIGTERM, &action, &old_term_);
+    }
+    ~StopSignals() {
+        sigaction(SIGINT, &old_int_, nullptr);
+        sigaction(SIGTERM, &old_term_, nullptr);
+        leaving_ = true;
+        sem_post(&wake());
+        watcher_.join();
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+    // SIGINT or SIGTERM came: the program is to end with status 0.
+    static bool requested() { return requested_; }
+
+  private:
+    // Never destroyed: a handler may still be posting while the backend ends.
+    static sem_t& wake() {
+        static sem_t* semaphore = [] {
+            static sem_t s;
+            sem_init(&s, 0, 0);
+            return &s;
+        }();
+        return *semaphore;
+    }
+    static void on_signal(int) {
+        int saved_errno = errno;
+        requested_ = true;
+        sem_post(&wake());
+        errno = saved_errno;
+    }
+    void watch() {
+        std::optional<timespec> deadline;
+        for (;;) {
+            int got =
+                deadline ? sem_clockwait(&wake(), CLOCK_MONOTONIC, &*deadline) : sem_wait(&wake());
+            if (leaving_) return;
+            if (got != 0) {
+                if (errno == ETIMEDOUT) end_process(0, "");
+                continue;
+            }
+            if (requested_ && !deadline) {
+                SDL_Event quit{};
+                quit.type = SDL_QUIT;
+                SDL_PushEvent(&quit);
+                deadline = monotonic_after(kStopGrace);
+            }
+        }
+    }
+
+    static inline std::atomic<bool> requested_{false};
+    std::atomic<bool> leaving_{false};
+    std::thread watcher_;
+    struct sigaction old_int_ {};
+    struct sigaction old_term_ {};
+};
+
+// A display that goes away (its server ends, the connection breaks) ends the program with one
+// line that names it. The X library's own handler prints its line and calls exit(), whose
+// clean-up closes the window through the broken connection again, and that call never returns:
+// the process spun forever. Nothing can be sent to a display that is gone, so the process ends
+// here, at once. A stop already asked for (SIGTERM to the game and its display together) is
+// that stop, with status 0.
+class DisplayLossHandler {
+  public:
+    using Handler = int (*)(void* display);
+
+    DisplayLossHandler() {
+        // The X library that SDL's x11 driver has loaded; another driver uses none.
+        library_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+        if (!library_) return;
+        auto set = reinterpret_cast<Handler (*)(Handler)>(dlsym(library_, "XSetIOErrorHandler"));
+        display_string_ =
+            reinterpret_cast<const char* (*)(void*)>(dlsym(library_, "XDisplayString"));
+        if (!set) {
+            dlclose(library_);
+            library_ = nullptr;
+            return;
+        }
+        set_ = set;
+        previous_ = set_(&DisplayLossHandler::lost);
+    }
+    ~DisplayLossHandler() {
+        if (!library_) return;
+        set_(previous_);
+        dlclose(library_);
+    }
+    DisplayLossHandler(const DisplayLossHandler&) = delete;
+    DisplayLossHandler& operator=(const DisplayLossHandler&) = delete;
+
+  private:
+    static int lost(void* display) {
+        if (StopSignals::requested()) end_process(0, "");
+        const char* name = display && display_string_ ? display_string_(display) : nullptr;
+        if (!name || !*name) name = std::getenv("DISPLAY");
+        end_process(1, std::string("the display ") + (name && *name ? name : "(unnamed)") +
+                           " went away (its server ended or the connection broke); the program"
+                           " ends without its window");
+    }
+
+    void* library_ = nullptr;
+    Handler (*set_)(Handler) = nullptr;
+    Handler previous_ = nullptr;
+    static inline const char* (*display_string_)(void*) = nullptr;
 };
 
 // SDL from start to end of the backend, video and events always, sound when there is any.
@@ -92,10 +252,17 @@ class SdlSession {
             SDL_Quit();
             no_window("no display found");
         }
+        if (driver == "x11") display_loss_ = std::make_unique<DisplayLossHandler>();
     }
-    ~SdlSession() { SDL_Quit(); }
+    ~SdlSession() {
+        SDL_Quit();
+        display_loss_.reset();
+    }
     SdlSession(const SdlSession&) = delete;
     SdlSession& operator=(const SdlSession&) = delete;
+
+  private:
+    std::unique_ptr<DisplayLossHandler> display_loss_;
 };
 
 struct WindowDeleter {
@@ -227,6 +394,9 @@ class WindowBackend : public Backend {
     std::array<std::uint32_t, 16> argb_{};
     std::vector<std::uint32_t> pixels_;
 
+    // Before SDL starts, so that SDL installs no signal handlers of its own, and until after
+    // SDL has ended, so that a stop stuck anywhere in the window's end still ends.
+    StopSignals stop_signals_;
     SdlSession session_;
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
     std::unique_ptr<SDL_Renderer, WindowDeleter> renderer_;
@@ -289,7 +459,6 @@ void WindowBackend::open_window() {
         SDL_EventState(type, SDL_IGNORE);
     }
     SDL_StartTextInput();
-    // SDL turns SIGINT and SIGTERM into SDL_QUIT, which wakes the wait in progress.
 }
 
 void WindowBackend::read_refresh_rate() {
@@ -355,6 +524,7 @@ void WindowBackend::graphics_opened(const std::array<Rgb, 16>& palette) {
 }
 
 void WindowBackend::handle_pending() {
+    if (StopSignals::requested()) throw ProgramEnd{0, ""};
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
 }

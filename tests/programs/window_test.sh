@@ -4,7 +4,8 @@
 # picture without reaching the game, the moves that fill the board show while the game blinks
 # its message in a loop of delays, the beeps are on the sound device at 2589 Hz for about
 # 150 ms, and SIGTERM ends the game at once with status 0. Without a display the game says so
-# in one line. Usage: window_test.sh DIST_DIR
+# in one line; a display that goes away ends the game within seconds with one line naming it, and
+# SIGTERM ends it as the display goes away or stops answering. Usage: window_test.sh DIST_DIR
 set -u
 
 dist=${1:?usage: window_test.sh DIST_DIR}
@@ -15,7 +16,8 @@ game_pid=""
 
 cleanup() {
     [ -n "$game_pid" ] && kill -KILL "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    # A display stopped by a case below ends only once it runs again.
+    [ -n "$xvfb_pid" ] && kill -CONT "$xvfb_pid" 2>/dev/null && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$tmp"
 }
@@ -97,18 +99,33 @@ shows() {
     return 1
 }
 
+# Starts a display of size $2 that writes its log into folder $1; sets xvfb_pid and DISPLAY.
+start_display() {
+    mkdir -p "$1"
+    exec 3>"$1/display"
+    Xvfb -displayfd 3 -screen 0 "$2" -nolisten tcp >"$1/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec 3>&-
+    for _ in $(seq 100); do
+        [ -s "$1/display" ] && break
+        sleep 0.1
+    done
+    [ -s "$1/display" ] || fail "Xvfb did not start: $(cat "$1/xvfb.log")"
+    DISPLAY=":$(head -n 1 "$1/display")"
+    export DISPLAY
+}
+
+# Waits up to $2 seconds for process $1 to end.
+ends_within() {
+    for _ in $(seq $(($2 * 20))); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.05
+    done
+    return 1
+}
+
 # A desktop of 2048x1536, whose 80% take the screen at scale 2.
-exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 2048x1536x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do
-    [ -s "$tmp/display" ] && break
-    sleep 0.1
-done
-[ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-DISPLAY=":$(head -n 1 "$tmp/display")"
-export DISPLAY
+start_display "$tmp" 2048x1536x24
 
 make_drive "$tmp/window/drive"
 mkdir -p "$tmp/window/data"
@@ -177,6 +194,67 @@ while read -r ms hz; do
     if [ "$hz" -lt 2510 ] || [ "$hz" -gt 2670 ]; then fail "a beep sounded at $hz Hz, not 2589"; fi
 done <"$tmp/window/bursts"
 
+kill "$xvfb_pid"
+wait "$xvfb_pid"
+xvfb_pid=""
+
+# --- the display goes away or stops answering -------------------------------------------------
+# Each case on a display of its own: the case's name, the keys typed first ("-": none, so the
+# intro's animation is drawing), and what happens then:
+#   lost    the display's server ends: the game ends with one line naming the display, status 1
+#   both    SIGTERM to the game and its display at once: status 0, or 1 with that one line
+#   frozen  the display stops answering, then SIGTERM: the game cannot close its window, and
+#           ends with status 0 all the same
+display_cases=(
+    "intro - lost"
+    "board 7 lost"
+    "board-both 7 both"
+    "frozen 7 frozen"
+)
+for entry in "${display_cases[@]}"; do
+    read -r name keys event <<<"$entry"
+    dir="$tmp/gone-$name"
+    start_display "$dir" 1024x768x24
+    make_drive "$dir/drive"
+    "${window_env[@]}" DISPLAY="$DISPLAY" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
+        SDL_DISKAUDIOFILE="$dir/audio.raw" DORVALEN_DRIVE_C="$dir/drive" \
+        "$game" >"$dir/out" 2>"$dir/err" &
+    game_pid=$!
+    wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" 2>/dev/null | head -n 1)
+    [ -n "$wid" ] || fail "$name: no window appeared: $(cat "$dir/err")"
+    if [ "$keys" != "-" ]; then
+        timeout 10 xdotool windowfocus --sync "$wid" || fail "$name: the window takes no focus"
+        xdotool key "$keys"
+        sleep 0.5
+    fi
+    case $event in
+        lost) kill "$xvfb_pid" ;;
+        both) kill -TERM "$game_pid" "$xvfb_pid" ;;
+        frozen)
+            kill -STOP "$xvfb_pid"
+            sleep 0.5
+            kill -TERM "$game_pid"
+            ;;
+    esac
+    ends_within "$game_pid" 10 || fail "$name: the game still runs 10 s after the display's $event"
+    wait "$game_pid"
+    status=$?
+    game_pid=""
+    kill -CONT "$xvfb_pid" 2>/dev/null && kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid"
+    xvfb_pid=""
+    lines=$(wc -l <"$dir/err")
+    said_lost=no
+    if [ "$lines" -eq 1 ] && grep -q "display $DISPLAY went away" "$dir/err"; then said_lost=yes; fi
+    case $event/$status/$said_lost in
+        lost/1/yes | both/1/yes) ;;
+        both/0/* | frozen/0/*)
+            [ "$lines" -eq 0 ] || fail "$name: status 0, yet the game said: $(cat "$dir/err")"
+            ;;
+        *) fail "$name: the game ended with status $status and said: $(cat "$dir/err")" ;;
+    esac
+done
+
 echo "window test passed: picture at scale 2, screenshot, board shown in a delay loop," \
     "beeps of $(awk '{ printf "%s%d ms at %d Hz", (NR > 1 ? ", " : ""), $1, $2 }' \
-    "$tmp/window/bursts"), SIGTERM"
+    "$tmp/window/bursts"), SIGTERM, display lost, SIGTERM as the display goes or freezes"
