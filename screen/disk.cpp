@@ -37,8 +37,9 @@ struct OpenFiles {
     std::vector<std::string> environment;
     std::vector<char*> environment_list;
     std::string host_path;
-    // Bytes the disk still takes (disk_faults.h); none: no limit.
+    // Bytes the disk still takes, and opens it still allows (disk_faults.h); none: no limit.
     std::optional<long long> write_budget;
+    std::optional<int> open_budget;
 
     OpenFiles() = default;
     OpenFiles(const OpenFiles&) = delete;
@@ -110,6 +111,8 @@ void testing::set_write_failure_after(std::optional<long long> bytes) {
     open_files().write_budget = bytes;
 }
 
+void testing::set_open_failure_after(std::optional<int> opens) { open_files().open_budget = opens; }
+
 OpenFilesPtr make_open_files() { return OpenFilesPtr(std::make_unique<OpenFiles>().release()); }
 
 void OpenFilesDeleter::operator()(OpenFiles* files) const {
@@ -135,6 +138,10 @@ DosFile* dos_fopen(const char* path, const char* mode) {
         flags = O_WRONLY | O_CREAT | O_APPEND;
     } else {
         return nullptr;
+    }
+    if (std::optional<int>& budget = pc::open_files().open_budget) {
+        if (*budget <= 0) return nullptr;
+        --*budget;
     }
     pc::DosDrive& drive = pc::machine().drive();
     auto host = drive.resolve(path);

@@ -1,5 +1,5 @@
-// Test hook of the disk services: a disk that fills up, for tests of what the programs do
-// when a write fails half-way. Internal: the programs never include it.
+// Test hooks of the disk services: a disk that fills up or stops opening files, for tests of
+// what the programs do when a write fails half-way or a file cannot be opened again. Internal: the programs never include it.
 #pragma once
 
 #include <optional>
@@ -11,6 +11,10 @@ namespace pc::testing {
 // the write that did not fit reports fewer items, and that stream's flush and close fail.
 // nullopt lifts the limit. A machine boots without one.
 void set_write_failure_after(std::optional<long long> bytes);
+
+// From now on the running machine's disk lets `opens` more files be opened, then refuses every
+// open as a failing disk does. nullopt lifts the limit. A machine boots without one.
+void set_open_failure_after(std::optional<int> opens);
 
 // The limit for the length of a scope.
 class FullDisk {

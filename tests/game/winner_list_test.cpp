@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game_rig.h"
+#include "screen/disk_faults.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ struct EmptyCase {
     const char* name;
     std::optional<std::string> file;  // none: no DATA.DAT
     const char* message;
+    std::optional<int> opens = std::nullopt;  // files the disk opens before it fails
 };
 void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.name; }
 
@@ -48,6 +50,7 @@ TEST_P(NothingToList, SaysWhyInRedAndWaitsForAKey) {
     const EmptyCase& c = GetParam();
     GamePc g("key 7 4 S\nwait 100\nshot list\nkey x 5\n");
     if (c.file) g.write_file(kDataFile, *c.file);
+    pc::testing::set_open_failure_after(c.opens);
     EXPECT_EQ(g.play(), 3);
     Picture list = g.shot("list");
     EXPECT_TRUE(shows_window(list));
@@ -64,6 +67,8 @@ const EmptyCase kEmptyCases[] = {
     {"NoFile", std::nullopt, "NO DATA FILE WAS FOUND"},
     {"EmptyFile", std::string(), "NO RECORD WAS FOUND"},
     {"ShortOfOneRecord", std::string(119, 'x'), "NO RECORD WAS FOUND"},
+    // The counting pass finds three records, then the file cannot be opened again.
+    {"ListingPassCannotReopen", records(3), "NO DATA FILE WAS FOUND", 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, NothingToList, ::testing::ValuesIn(kEmptyCases),
