@@ -121,6 +121,7 @@ class StopSignals {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         requested_ = false;
         leaving_ = false;
+        wake();
         watcher_ = std::thread([this] { watch(); });
         struct sigaction action {};
         action.sa_handler = &StopSignals::on_signal;
@@ -142,14 +143,12 @@ class StopSignals {
     static bool requested() { return requested_; }
 
   private:
-    // Never destroyed: a handler may still be posting while the backend ends.
+    // Never destroyed: a handler may still be posting while the backend ends. Made by the
+    // constructor, before any handler can ask for it.
     static sem_t& wake() {
-        static sem_t* semaphore = [] {
-            static sem_t s;
-            sem_init(&s, 0, 0);
-            return &s;
-        }();
-        return *semaphore;
+        static sem_t semaphore;
+        [[maybe_unused]] static const bool made = sem_init(&semaphore, 0, 0) == 0;
+        return semaphore;
     }
     static void on_signal(int) {
         int saved_errno = errno;
