@@ -57,7 +57,6 @@ public:
     // Loaded by initgraph; before that the built-in defaults of an unopened screen.
     const DriverData& driver() const { return driver_; }
     bool graphics_open() const { return graphics_open_; }
-    const StrokeFont* triplex() const { return triplex_ ? &*triplex_ : nullptr; }
     // Opens graphics with `driver`; the stroke font at the DOS path `triplex_path` is read
     // when a program first asks for it (settextstyle), as a program that never does reads none.
     void open_graphics(DriverData driver, std::string triplex_path);
@@ -83,6 +82,9 @@ public:
     void finish();
 
 private:
+    // The stroke font as loaded so far; stroke_font() is the one that loads it.
+    const StrokeFont* triplex() const { return triplex_ ? &*triplex_ : nullptr; }
+
     Settings settings_;
     Framebuffer fb_;
     DrawState draw_;
