@@ -85,13 +85,16 @@ int close_stream(DosFile& file) {
 
 OpenFiles& open_files() { return machine().files(); }
 
+// Where `file` stands among the open streams; the end for a closed, foreign or null handle.
+auto find_stream(DosFile* file) {
+    auto& streams = open_files().streams;
+    return std::ranges::find_if(streams, [&](const auto& s) { return s.get() == file; });
+}
+
 // The stream behind `file` when it is open; a closed or foreign handle is refused rather
 // than followed.
 DosFile* open_stream(DosFile* file) {
-    if (file == nullptr) return nullptr;
-    auto& streams = open_files().streams;
-    auto found = std::ranges::find_if(streams, [&](const auto& s) { return s.get() == file; });
-    return found == streams.end() ? nullptr : file;
+    return find_stream(file) == open_files().streams.end() ? nullptr : file;
 }
 
 // How many of `wanted` bytes the disk takes now; marks `file` when it takes fewer.
@@ -222,10 +225,9 @@ int dos_fflush(DosFile* file) {
 }
 
 int dos_fclose(DosFile* file) {
-    file = pc::open_stream(file);
-    if (file == nullptr) return -1;
     auto& streams = pc::open_files().streams;
-    auto found = std::ranges::find_if(streams, [&](const auto& s) { return s.get() == file; });
+    auto found = pc::find_stream(file);
+    if (found == streams.end()) return -1;
     std::unique_ptr<DosFile> owned = std::move(*found);
     streams.erase(found);
     return pc::close_stream(*owned);
