@@ -49,11 +49,6 @@ struct OpenFiles {
 
 namespace {
 
-bool on_drive(const fs::path& host, const fs::path& root) {
-    auto [r, h] = std::mismatch(root.begin(), root.end(), host.begin(), host.end());
-    return r == root.end();
-}
-
 bool names_program(const fs::path& host) {
     std::string name = host.filename().string();
     if (name.size() < 4) return false;
@@ -168,8 +163,7 @@ DosFile* dos_fopen(const char* path, const char* mode) {
     file->stream = stream;
     file->host = *host;
     file->writing = m != "rb";
-    file->grant_run =
-        file->writing && pc::on_drive(*host, drive.root()) && pc::names_program(*host);
+    file->grant_run = file->writing && drive.holds(*host) && pc::names_program(*host);
     DosFile* handle = file.get();
     pc::open_files().streams.push_back(std::move(file));
     return handle;

@@ -229,6 +229,8 @@ std::optional<fs::path> DosDrive::resolve(std::string_view dos_path) const {
     return here;
 }
 
+bool DosDrive::holds(const fs::path& host) const { return is_within(host, root_); }
+
 bool DosDrive::change_dir(std::string_view dos_path) {
     auto host = resolve(dos_path);
     if (!host) return false;

@@ -21,6 +21,9 @@ public:
     // the same way, or kept as spelled when nothing matches. Nothing when a level is missing
     // or the path would leave its root.
     std::optional<std::filesystem::path> resolve(std::string_view dos_path) const;
+    // True when `host`, a path resolve() gave, lies on the drive rather than in the start
+    // folder off it.
+    bool holds(const std::filesystem::path& host) const;
     // Makes `dos_path` (an existing directory) current; false leaves the current one.
     bool change_dir(std::string_view dos_path);
 
