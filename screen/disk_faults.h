@@ -1,5 +1,6 @@
 // Test hooks of the disk services: a disk that fills up or stops opening files, for tests of
-// what the programs do when a write fails half-way or a file cannot be opened again. Internal: the programs never include it.
+// what the programs do when a write fails half-way or a file cannot be opened again.
+// Internal: the programs never include it.
 #pragma once
 
 #include <optional>

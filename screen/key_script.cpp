@@ -122,13 +122,15 @@ std::uint64_t parse_key_script(std::string_view text, std::uint64_t start_ms,
             }
         } else if (command == "key") {
             // Every token is a key name, so "key #" types '#'.
-            if (trim_left(rest).empty()) throw ScriptError{line_no, "key needs at least one key name"};
+            if (trim_left(rest).empty())
+                throw ScriptError{line_no, "key needs at least one key name"};
             for (std::string_view name = next_token(rest); !name.empty(); name = next_token(rest)) {
                 std::vector<std::uint8_t> codes = key_codes(name);
                 if (codes.empty()) {
                     throw ScriptError{line_no, "unknown key name '" + shown(name) + "'"};
                 }
-                for (std::uint8_t code : codes) out.push_back({ScriptEvent::Kind::Key, now, code, {}});
+                for (std::uint8_t code : codes)
+                    out.push_back({ScriptEvent::Kind::Key, now, code, {}});
             }
         } else if (command == "wait") {
             rest = without_comment(rest);

@@ -23,7 +23,8 @@ std::filesystem::path data_home() {
     if (!xdg.empty()) return xdg;
     std::string home = env("HOME");
     if (home.empty()) {
-        bad_setting("neither DORVALEN_DRIVE_C, XDG_DATA_HOME nor HOME is set: no place for drive C:");
+        bad_setting(
+            "neither DORVALEN_DRIVE_C, XDG_DATA_HOME nor HOME is set: no place for drive C:");
     }
     return std::filesystem::path(home) / ".local/share";
 }

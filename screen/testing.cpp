@@ -15,7 +15,8 @@ std::filesystem::path support_dir() { return DORVALEN_SUPPORT_DIR; }
 namespace {
 
 std::filesystem::path make_scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dorvalen-test-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "dorvalen-test-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a scratch folder");
     return pattern;
 }
