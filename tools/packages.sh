@@ -30,8 +30,11 @@ install_packages() {
         exit 1
     fi
     echo "installing: ${missing[*]}"
-    if ! "${run[@]}" apt-get update -qq || \
-       ! "${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null; then
+    # Another install may hold the package manager's locks: wait for it rather than fail.
+    local wait=(-o DPkg::Lock::Timeout=900)
+    if ! "${run[@]}" apt-get "${wait[@]}" update -qq || \
+       ! "${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" install -y -qq \
+           "${missing[@]}" >/dev/null; then
         echo "error: could not install ${missing[*]} with apt-get" >&2
         exit 1
     fi
