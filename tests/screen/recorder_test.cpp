@@ -150,4 +150,48 @@ TEST(Recording, ABusyRealClockSessionReplaysExactlyOnTheVirtualClock) {
     }
 }
 
+TEST(Recording, KeysAreWrittenByTheirScriptNames) {
+    pc::testing::TempFolder dir("dorvalen-record");
+    pc::Settings settings;
+    settings.video = pc::Settings::Video::Headless;
+    settings.real_clock = false;
+    settings.title = "GAME";
+    settings.script_text =
+        "key Up 7 # Space Esc\nwait 40\nbyte 130 0\ntext a b\nwait 2\nshot one\nkey F12\n";
+    settings.record_file = dir.path() / "session.keys";
+    Framebuffer fb;
+    KeyQueue keys;
+    pc::HeadlessBackend backend(settings, fb, keys);
+    int read = 0;
+    try {
+        for (;; ++read) {
+            if (keys.empty()) backend.wait_for_key();
+            keys.pop_front();
+        }
+    } catch (const pc::ProgramEnd& end) {
+        EXPECT_EQ(end.status, 3);
+    }
+    EXPECT_EQ(read, 13);
+    EXPECT_EQ(read_file(*settings.record_file),
+              "# GAME, keys on the program's clock (ms)\n"
+              "key Up 7 # Space Esc\nwait 40\nbyte 130 0 97 32 98\nwait 2\nshot one\nkey F12\n");
+}
+
+TEST(Recording, ARecordingThatCannotBeWrittenEndsTheStart) {
+    pc::testing::TempFolder dir("dorvalen-record");
+    pc::Settings settings;
+    settings.video = pc::Settings::Video::Headless;
+    settings.record_file = dir.path() / "missing/session.keys";
+    Framebuffer fb;
+    KeyQueue keys;
+    try {
+        pc::HeadlessBackend backend(settings, fb, keys);
+        FAIL() << "the backend started";
+    } catch (const pc::ProgramEnd& end) {
+        EXPECT_EQ(end.status, 1);
+        EXPECT_EQ(end.message, "recording " + settings.record_file->string() +
+                                   " cannot be written: No such file or directory");
+    }
+}
+
 }  // namespace
