@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "driver_file.h"
-#include "framebuffer.h"
+#include "formats/driver_file.h"
+#include "pc/framebuffer.h"
 
 namespace pc {
 

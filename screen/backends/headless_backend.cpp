@@ -1,11 +1,11 @@
-#include "headless_backend.h"
+#include "backends/headless_backend.h"
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-#include "png.h"
+#include "formats/png.h"
 
 namespace pc {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "backend.h"
-#include "key_script.h"
-#include "settings.h"
+#include "backends/backend.h"
+#include "backends/key_script.h"
+#include "pc/settings.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "key_map.h"
+#include "backends/key_map.h"
 
 #include <array>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "backend.h"
+#include "backends/backend.h"
 
 namespace pc {
 

@@ -1,4 +1,4 @@
-#include "key_script.h"
+#include "backends/key_script.h"
 
 #include <array>
 #include <cctype>

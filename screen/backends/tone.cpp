@@ -1,4 +1,4 @@
-#include "tone.h"
+#include "backends/tone.h"
 
 #include <algorithm>
 #include <cmath>

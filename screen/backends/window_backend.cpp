@@ -2,17 +2,10 @@
 // device, and real time. Every wait sleeps in the window's event queue until its deadline or
 // the next event, so a key acts at once and a program waiting for one uses next to no CPU.
 #include <SDL.h>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <semaphore.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -23,11 +16,14 @@
 #include <thread>
 #include <vector>
 
-#include "backend.h"
-#include "key_map.h"
-#include "png.h"
-#include "settings.h"
-#include "tone.h"
+#include "backends/backend.h"
+#include "backends/frame_pacing.h"
+#include "backends/key_map.h"
+#include "backends/sdl_speaker.h"
+#include "backends/stop_signals.h"
+#include "backends/x11_display_loss.h"
+#include "formats/png.h"
+#include "pc/settings.h"
 
 namespace pc {
 
@@ -35,201 +31,16 @@ extern const std::array<Rgb, 16> kStandardPalette;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = FrameClock;
 
 // The part of the desktop the window may take at its start.
 constexpr double kDesktopShare = 0.8;
-// Samples of one sound buffer: 10.7 ms at 48 kHz, so a tone starts within about 20 ms.
-constexpr int kAudioBufferSamples = 512;
 constexpr int kFallbackRefreshHz = 60;
-// Longest that a drawn picture waits for a present that fits between the program's delays.
-constexpr auto kLongestFrameWait = std::chrono::milliseconds(50);
-// How long SIGINT or SIGTERM leave the program to close its window and sound by itself, before
-// the process ends without it (the program computes, or is stuck in the display's library).
-constexpr auto kStopGrace = std::chrono::seconds(1);
 
 [[noreturn]] void no_window(const std::string& why) {
     throw ProgramEnd{1, "no window can be opened (" + why +
                             "); without a display, run with DORVALEN_VIDEO=headless"};
 }
-
-// The real standard error while a QuietStderr lives, else -1: where a last word still goes.
-std::atomic<int> g_saved_stderr{-1};
-
-// Standard error goes nowhere while it lives: the host's libraries report every display and
-// sound device they try and miss, and none of that is the user's concern.
-class QuietStderr {
-  public:
-    QuietStderr() {
-        std::fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
-        g_saved_stderr = saved_;
-        int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (null >= 0) {
-            dup2(null, STDERR_FILENO);
-            close(null);
-        }
-    }
-    ~QuietStderr() {
-        std::fflush(stderr);
-        g_saved_stderr = -1;
-        if (saved_ >= 0) {
-            dup2(saved_, STDERR_FILENO);
-            close(saved_);
-        }
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-  private:
-    int saved_ = -1;
-};
-
-// Ends the process now, with what the program wrote to its files on disk. For the moments
-// when the orderly end cannot run: the display is gone, or the program does not stop.
-[[noreturn]] void end_process(int status, const std::string& line) {
-    std::fflush(nullptr);
-    if (!line.empty()) {
-        int saved = g_saved_stderr;
-        int fd = saved >= 0 ? saved : STDERR_FILENO;
-        std::string text = line + "\n";
-        [[maybe_unused]] ssize_t written = write(fd, text.data(), text.size());
-    }
-    _exit(status);
-}
-
-// The monotonic clock's time `wait` from now, as the semaphore's timed wait takes it.
-timespec monotonic_after(std::chrono::nanoseconds wait) {
-    timespec at{};
-    clock_gettime(CLOCK_MONOTONIC, &at);
-    constexpr long kSecond = 1'000'000'000;
-    long long ns = at.tv_nsec + wait.count();
-    at.tv_sec += static_cast<time_t>(ns / kSecond);
-    at.tv_nsec = static_cast<long>(ns % kSecond);
-    return at;
-}
-
-// SIGINT and SIGTERM, from the backend's start to its end. The handler only raises a flag and
-// wakes a watcher thread; the watcher wakes the event wait, whose next look at the flag ends
-// the program as closing the window does. A program that does not get there in kStopGrace
-// (it computes, or a call into the display's library never returns) is ended by the watcher,
-// with status 0 all the same. SDL's own handlers would only queue an event, which a program
-// blocked outside the event queue never reads.
-class StopSignals {
-  public:
-    StopSignals() {
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        requested_ = false;
-        leaving_ = false;
-        wake();
-        watcher_ = std::thread([this] { watch(); });
-        struct sigaction action {};
-        action.sa_handler = &StopSignals::on_signal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &old_int_);
-        sigaction(SIGTERM, &action, &old_term_);
-    }
-    ~StopSignals() {
-        sigaction(SIGINT, &old_int_, nullptr);
-        sigaction(SIGTERM, &old_term_, nullptr);
-        leaving_ = true;
-        sem_post(&wake());
-        watcher_.join();
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-    // SIGINT or SIGTERM came: the program is to end with status 0.
-    static bool requested() { return requested_; }
-
-  private:
-    // Never destroyed: a handler may still be posting while the backend ends. Made by the
-    // constructor, before any handler can ask for it.
-    static sem_t& wake() {
-        static sem_t semaphore;
-        [[maybe_unused]] static const bool made = sem_init(&semaphore, 0, 0) == 0;
-        return semaphore;
-    }
-    static void on_signal(int) {
-        int saved_errno = errno;
-        requested_ = true;
-        sem_post(&wake());
-        errno = saved_errno;
-    }
-    void watch() {
-        std::optional<timespec> deadline;
-        for (;;) {
-            int got =
-                deadline ? sem_clockwait(&wake(), CLOCK_MONOTONIC, &*deadline) : sem_wait(&wake());
-            if (leaving_) return;
-            if (got != 0) {
-                if (errno == ETIMEDOUT) end_process(0, "");
-                continue;
-            }
-            if (requested_ && !deadline) {
-                SDL_Event quit{};
-                quit.type = SDL_QUIT;
-                SDL_PushEvent(&quit);
-                deadline = monotonic_after(kStopGrace);
-            }
-        }
-    }
-
-    static inline std::atomic<bool> requested_{false};
-    std::atomic<bool> leaving_{false};
-    std::thread watcher_;
-    struct sigaction old_int_ {};
-    struct sigaction old_term_ {};
-};
-
-// A display that goes away (its server ends, the connection breaks) ends the program with one
-// line that names it. The X library's own handler prints its line and calls exit(), whose
-// clean-up closes the window through the broken connection again, and that call never returns:
-// the process spun forever. Nothing can be sent to a display that is gone, so the process ends
-// here, at once. A stop already asked for (SIGTERM to the game and its display together) is
-// that stop, with status 0.
-class DisplayLossHandler {
-  public:
-    using Handler = int (*)(void* display);
-
-    DisplayLossHandler() {
-        // The X library that SDL's x11 driver has loaded; another driver uses none.
-        library_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-        if (!library_) return;
-        auto set = reinterpret_cast<Handler (*)(Handler)>(dlsym(library_, "XSetIOErrorHandler"));
-        display_string_ =
-            reinterpret_cast<const char* (*)(void*)>(dlsym(library_, "XDisplayString"));
-        if (!set) {
-            dlclose(library_);
-            library_ = nullptr;
-            return;
-        }
-        set_ = set;
-        previous_ = set_(&DisplayLossHandler::lost);
-    }
-    ~DisplayLossHandler() {
-        if (!library_) return;
-        set_(previous_);
-        dlclose(library_);
-    }
-    DisplayLossHandler(const DisplayLossHandler&) = delete;
-    DisplayLossHandler& operator=(const DisplayLossHandler&) = delete;
-
-  private:
-    static int lost(void* display) {
-        if (StopSignals::requested()) end_process(0, "");
-        const char* name = display && display_string_ ? display_string_(display) : nullptr;
-        if (!name || !*name) name = std::getenv("DISPLAY");
-        end_process(1, std::string("the display ") + (name && *name ? name : "(unnamed)") +
-                           " went away (its server ended or the connection broke); the program"
-                           " ends without its window");
-    }
-
-    void* library_ = nullptr;
-    Handler (*set_)(Handler) = nullptr;
-    Handler previous_ = nullptr;
-    static inline const char* (*display_string_)(void*) = nullptr;
-};
 
 // SDL from start to end of the backend, video and events always, sound when there is any.
 class SdlSession {
@@ -268,58 +79,6 @@ struct WindowDeleter {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
     void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
     void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
-};
-
-// The speaker: a tone generator fed to the sound device from SDL's sound thread.
-class Speaker {
-  public:
-    explicit Speaker(int volume) : tone_(volume) {
-        // No sound device is no error: the program runs silent.
-        QuietStderr quiet;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-        SDL_AudioSpec want{};
-        want.freq = ToneGenerator::kSampleRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = kAudioBufferSamples;
-        want.callback = &Speaker::feed;
-        want.userdata = &tone_;
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
-    }
-    ~Speaker() {
-        if (device_ == 0) return;
-        // Let a fade out that is under way reach the device, so the end does not click.
-        if (!silent()) {
-            for (int waited = 0; waited < 40 && !silent(); waited += 2) SDL_Delay(2);
-            SDL_Delay(kAudioBufferSamples * 1000 / ToneGenerator::kSampleRate + 1);
-        }
-        SDL_CloseAudioDevice(device_);
-    }
-    Speaker(const Speaker&) = delete;
-    Speaker& operator=(const Speaker&) = delete;
-
-    void set_tone(int hz) {
-        if (device_ == 0) return;
-        SDL_LockAudioDevice(device_);
-        tone_.set_frequency(hz);
-        SDL_UnlockAudioDevice(device_);
-    }
-
-  private:
-    bool silent() {
-        SDL_LockAudioDevice(device_);
-        bool quiet = tone_.silent();
-        SDL_UnlockAudioDevice(device_);
-        return quiet;
-    }
-    static void feed(void* tone, Uint8* stream, int bytes) {
-        static_cast<ToneGenerator*>(tone)->fill(reinterpret_cast<std::int16_t*>(stream),
-                                                static_cast<std::size_t>(bytes) / 2);
-    }
-
-    ToneGenerator tone_;
-    SDL_AudioDeviceID device_ = 0;
 };
 
 // Where Ctrl+F5 puts its pictures; empty when there is no home to put them in.
@@ -378,7 +137,7 @@ class WindowBackend : public Backend {
     bool frame_waiting() const;
     // When the waiting picture is to be shown by a wait that ends at `deadline` (none: a key
     // wait); nothing when no picture waits.
-    std::optional<Clock::time_point> frame_time(Clock::time_point now,
+    std::optional<Clock::time_point> next_frame(Clock::time_point now,
                                                 std::optional<Clock::time_point> deadline);
     void present();
     void toggle_full_screen();
@@ -400,16 +159,14 @@ class WindowBackend : public Backend {
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
     std::unique_ptr<SDL_Renderer, WindowDeleter> renderer_;
     std::unique_ptr<SDL_Texture, WindowDeleter> texture_;
-    std::unique_ptr<Speaker> speaker_;
+    std::unique_ptr<SdlSpeaker> speaker_;
 
     bool texture_stale_ = true;  // the texture does not hold the framebuffer's picture
     std::uint64_t texture_version_ = 0;
     bool redraw_ = true;  // the window lost its picture (exposed, resized)
     bool minimized_ = false;
-    Clock::time_point last_frame_{};
-    Clock::duration refresh_{};
-    std::optional<Clock::time_point> waiting_since_;               // of the picture not shown yet
-    Clock::duration present_cost_ = std::chrono::milliseconds(2);  // a recent present's time
+    FramePace pace_{.present_cost = std::chrono::milliseconds(2)};
+    std::optional<Clock::time_point> waiting_since_;  // of the picture not shown yet
 
     bool full_screen_ = false;
     SDL_Rect windowed_{};  // where the window was before full screen
@@ -425,7 +182,7 @@ WindowBackend::WindowBackend(const Settings& settings, const Framebuffer& fb, Ke
       session_(title_) {
     graphics_opened(palette_);
     open_window();
-    speaker_ = std::make_unique<Speaker>(settings.volume);
+    speaker_ = std::make_unique<SdlSpeaker>(settings.volume);
 }
 
 void WindowBackend::open_window() {
@@ -467,7 +224,7 @@ void WindowBackend::read_refresh_rate() {
     if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
         hz = mode.refresh_rate;
     }
-    refresh_ = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / hz;
+    pace_.refresh = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / hz;
 }
 
 std::uint64_t WindowBackend::now_ms() {
@@ -480,7 +237,7 @@ void WindowBackend::wait_until(std::uint64_t deadline_ms) {
     for (;;) {
         handle_pending();
         Clock::time_point now = Clock::now();
-        std::optional<Clock::time_point> frame = frame_time(now, deadline);
+        std::optional<Clock::time_point> frame = next_frame(now, deadline);
         if (frame && *frame <= now) {
             present();
             continue;
@@ -495,7 +252,7 @@ void WindowBackend::poll() {
     // A test for a key is meant to be quick: a present that takes longer waits for the
     // program's next delay, unless the picture has waited too long already.
     Clock::time_point now = Clock::now();
-    std::optional<Clock::time_point> frame = frame_time(now, now + std::chrono::milliseconds(1));
+    std::optional<Clock::time_point> frame = next_frame(now, now + std::chrono::milliseconds(1));
     if (frame && *frame <= now) present();
 }
 
@@ -504,7 +261,7 @@ void WindowBackend::wait_for_key() {
         handle_pending();
         if (!keys_.empty()) return;
         Clock::time_point now = Clock::now();
-        std::optional<Clock::time_point> frame = frame_time(now, std::nullopt);
+        std::optional<Clock::time_point> frame = next_frame(now, std::nullopt);
         if (frame && *frame <= now) {
             present();
             continue;
@@ -608,23 +365,16 @@ bool WindowBackend::frame_waiting() const {
     return !minimized_ && (redraw_ || texture_stale_ || fb_.version() != texture_version_);
 }
 
-// At most one present a refresh, so that none queues behind the display. A present that would
-// run a delay past its deadline (a slow, unaccelerated host) waits for a longer one, unless
-// the picture has waited longer than a quick animation's frame.
-std::optional<Clock::time_point> WindowBackend::frame_time(
+std::optional<Clock::time_point> WindowBackend::next_frame(
     Clock::time_point now, std::optional<Clock::time_point> deadline) {
     if (!frame_waiting()) return std::nullopt;
     if (!waiting_since_) waiting_since_ = now;
-    Clock::time_point at = std::max(now, last_frame_ + refresh_);
-    if (deadline && at + present_cost_ > *deadline) {
-        at = std::max(at, *waiting_since_ + kLongestFrameWait);
-    }
-    return at;
+    return frame_time(pace_, *waiting_since_, now, deadline);
 }
 
 void WindowBackend::present() {
     const Clock::time_point begin = Clock::now();
-    last_frame_ = begin;
+    pace_.last_frame = begin;
     waiting_since_.reset();
     if (texture_stale_ || fb_.version() != texture_version_) {
         const std::uint8_t* indices = fb_.data();
@@ -648,7 +398,7 @@ void WindowBackend::present() {
     SDL_RenderPresent(renderer_.get());
     // The slowest of the recent presents, forgotten slowly.
     Clock::duration cost = Clock::now() - begin;
-    present_cost_ = std::max(cost, present_cost_ * 9 / 10);
+    pace_.present_cost = std::max(cost, pace_.present_cost * 9 / 10);
 }
 
 void WindowBackend::toggle_full_screen() {

@@ -1,6 +1,6 @@
 // Dialog furniture shared by game and setup: the frame, the YES/NO selector, the progress strip.
 // None of them restores the drawing state it changes; callers rely on what each leaves.
-#include "screen/widgets.h"
+#include "dialogs/widgets.h"
 
 #include "screen/console.h"
 #include "screen/graph.h"

@@ -1,4 +1,4 @@
-#include "checksum.h"
+#include "formats/checksum.h"
 
 #include <zlib.h>
 

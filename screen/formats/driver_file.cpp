@@ -1,10 +1,10 @@
 // The graphics driver file: a fixed payload between a small header and a CRC-32 trailer.
-#include "driver_file.h"
+#include "formats/driver_file.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "checksum.h"
+#include "formats/checksum.h"
 
 namespace pc {
 

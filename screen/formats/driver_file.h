@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "framebuffer.h"
+#include "pc/framebuffer.h"
 
 namespace pc {
 

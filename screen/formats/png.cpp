@@ -1,5 +1,5 @@
 // Snapshots as PNG: 640x480, 8-bit RGB (colour type 2), one zlib stream in one IDAT chunk.
-#include "png.h"
+#include "formats/png.h"
 
 #include <zlib.h>
 
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <vector>
 
-#include "checksum.h"
+#include "formats/checksum.h"
 
 namespace pc {
 

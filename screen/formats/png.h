@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "driver_file.h"
-#include "framebuffer.h"
+#include "formats/driver_file.h"
+#include "pc/framebuffer.h"
 
 namespace pc {
 

@@ -1,10 +1,10 @@
 // Stroke fonts: reading and writing the .CHR layout, and drawing glyphs as scaled pen strokes.
-#include "stroke_font.h"
+#include "formats/stroke_font.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "checksum.h"
+#include "formats/checksum.h"
 
 namespace pc {
 

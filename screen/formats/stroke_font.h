@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "framebuffer.h"
+#include "pc/framebuffer.h"
 
 namespace pc {
 

@@ -1,12 +1,12 @@
 // Keyboard and text at the cursor, painted over the graphics screen in whole 8x16 cells.
-#include "console.h"
+#include "screen/console.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
-#include "machine.h"
-#include "speaker.h"
+#include "pc/machine.h"
+#include "screen/speaker.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // File streams, directories and the environment of the PC, on the host folder of drive C:.
-#include "disk.h"
+#include "screen/disk.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "disk_faults.h"
-#include "machine.h"
+#include "pc/disk_faults.h"
+#include "pc/machine.h"
 
 extern char** environ;
 

@@ -1,6 +1,6 @@
 // Drive C: on a host folder. DOS names are matched without regard to case, by their short
 // names too, and never lead outside the folder they start from.
-#include "dos_path.h"
+#include "pc/dos_path.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 // Raster primitives on the palette-index screen. Every primitive clips to the screen, so callers
 // may pass any coordinates; rectangles, lines and glyphs only walk their visible part.
-#include "framebuffer.h"
+#include "pc/framebuffer.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // The graphics services over the machine's framebuffer and drawing state.
-#include "graph.h"
+#include "screen/graph.h"
 
 #include <cstdio>
 
-#include "machine.h"
-#include "support_file.h"
+#include "pc/machine.h"
+#include "pc/support_file.h"
 
 namespace {
 

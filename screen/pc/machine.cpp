@@ -1,11 +1,11 @@
-#include "machine.h"
+#include "pc/machine.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "png.h"
-#include "support_file.h"
+#include "formats/png.h"
+#include "pc/support_file.h"
 
 namespace pc {
 

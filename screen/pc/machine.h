@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
-#include "dos_path.h"
-#include "driver_file.h"
-#include "framebuffer.h"
-#include "settings.h"
-#include "stroke_font.h"
+#include "backends/backend.h"
+#include "formats/driver_file.h"
+#include "formats/stroke_font.h"
+#include "pc/dos_path.h"
+#include "pc/framebuffer.h"
+#include "pc/settings.h"
 
 namespace pc {
 

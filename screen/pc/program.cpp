@@ -1,10 +1,10 @@
-#include "program.h"
+#include "screen/program.h"
 
 #include <cstdio>
 #include <exception>
 
-#include "machine.h"
-#include "settings.h"
+#include "pc/machine.h"
+#include "pc/settings.h"
 
 int run_program(const char* title, void (*body)()) {
     int status = 0;

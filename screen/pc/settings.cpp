@@ -1,4 +1,4 @@
-#include "settings.h"
+#include "pc/settings.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "backend.h"
+#include "backends/backend.h"
 
 namespace pc {
 namespace {

@@ -1,6 +1,6 @@
-#include "speaker.h"
+#include "screen/speaker.h"
 
-#include "machine.h"
+#include "pc/machine.h"
 
 namespace {
 // How late a wake-up may be and still count as "at once" for the next delay.

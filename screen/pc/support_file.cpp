@@ -1,10 +1,10 @@
-#include "support_file.h"
+#include "pc/support_file.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include "machine.h"
+#include "pc/machine.h"
 
 namespace pc {
 namespace {

@@ -1,5 +1,5 @@
 // PNG reading for tests, enough for our snapshots and for plain PNGs of other tools.
-#include "support/png_read.h"
+#include "rig/png_read.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "screen/checksum.h"
+#include "formats/checksum.h"
 
 namespace pc::testing {
 

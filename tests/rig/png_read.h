@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/driver_file.h"
+#include "formats/driver_file.h"
 
 namespace pc::testing {
 

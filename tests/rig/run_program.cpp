@@ -1,4 +1,4 @@
-#include "support/run_program.h"
+#include "rig/run_program.h"
 
 #include <fcntl.h>
 #include <spawn.h>

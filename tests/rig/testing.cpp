@@ -1,12 +1,12 @@
-#include "testing.h"
+#include "rig/testing.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <stdexcept>
 
-#include "graph.h"
-#include "headless_backend.h"
+#include "backends/headless_backend.h"
+#include "screen/graph.h"
 
 namespace pc::testing {
 

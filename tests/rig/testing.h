@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "machine.h"
+#include "pc/machine.h"
 
 namespace pc::testing {
 

@@ -19,5 +19,3 @@ extern const GrafVariant kGameGraf;
 extern const GrafVariant kSetupGraf;
 // Runs the progress strip of `variant`; changes only the fill style (leaves solid 8).
 void graf_strip(const GrafVariant& variant);
-// The program's own strip; each program defines it with its variant.
-void graf();
