@@ -6,11 +6,11 @@
 #include <random>
 #include <sstream>
 
-#include "screen/backend.h"
-#include "screen/headless_backend.h"
-#include "screen/recorder.h"
-#include "screen/settings.h"
-#include "support/temp_folder.h"
+#include "backends/backend.h"
+#include "backends/headless_backend.h"
+#include "backends/recorder.h"
+#include "pc/settings.h"
+#include "rig/temp_folder.h"
 
 namespace {
 

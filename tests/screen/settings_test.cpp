@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "screen/backend.h"
-#include "screen/settings.h"
-#include "screen/settings_file.h"
-#include "support/temp_folder.h"
+#include "backends/backend.h"
+#include "pc/settings.h"
+#include "pc/settings_file.h"
+#include "rig/temp_folder.h"
 
 namespace {
 
