@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # A window session under Xvfb, recorded and replayed headless: xdotool keys through a whole
 # round, the winner dialog, the list and a Ctrl+F5; the replay's exit.png is the window's last
-# screen, its shot the Ctrl+F5 picture, its tones the window's. A window session killed with
-# SIGKILL leaves a recording that replays up to its last line. Alt+Enter's choice persists in
-# the settings file from one run to the next. Usage: session_test.sh DIST_DIR
+# screen, its shot the Ctrl+F5 picture, its tones the window's. The recording played back in a
+# window ends as the session did; a key ends a play-back and the player goes on from there. A
+# window session killed with SIGKILL leaves a recording that replays up to its last line.
+# Alt+Enter's choice persists in the settings file from one run to the next, beside the file's
+# other lines. Usage: session_test.sh DIST_DIR
 set -u
 
 dist=$(cd "${1:?usage: session_test.sh DIST_DIR}" && pwd)
@@ -159,6 +161,35 @@ cmp -s "$run/data/dorvalen/screenshots/$shot.png" "$replay/shots/$shot.png" ||
 cmp -s "$run/drive/WINDOWS/Dorvalen/DATA.DAT" "$replay/drive/WINDOWS/Dorvalen/DATA.DAT" ||
     fail "the replay stored other records"
 
+# --- the recording played back in a window, at its pace ----------------------------------------
+demo="$tmp/demo"
+start_window "$demo" DORVALEN_INPUT="$run/session.keys"
+timeout 60 tail --pid="$game_pid" -f /dev/null || fail "the play-back did not end at its YES"
+wait "$game_pid"
+status=$?
+game_pid=""
+[ "$status" -eq 0 ] || fail "the play-back ended with $status: $(cat "$demo/err")"
+cmp -s "$replay/shots/exit.png" "$demo/shots/exit.png" ||
+    fail "the play-back's last screen is not the replay's"
+cmp -s "$run/data/dorvalen/screenshots/$shot.png" "$demo/shots/$shot.png" ||
+    fail "the play-back's shot is not the Ctrl+F5 picture"
+[ "$(awk '{ print $2 }' "$run/sound.log")" = "$(awk '{ print $2 }' "$demo/sound.log")" ] ||
+    fail "the play-back's tones are not the window's"
+
+# A key ends a play-back (and does only that); the player goes on from there, recorded.
+takeover="$tmp/takeover"
+mkdir -p "$takeover"
+printf 'key 7\nwait 600000\nkey 5\n' >"$takeover/demo.keys"
+start_window "$takeover" DORVALEN_INPUT="$takeover/demo.keys" DORVALEN_RECORD="$takeover/session.keys"
+within 20 grep -q '^key 7$' "$takeover/session.keys" || fail "the play-back typed no 7"
+settles "$takeover/session.keys" "$takeover/demo"
+xdotool key --window "$wid" 3
+type_keys "$takeover/session.keys" 9
+settles "$takeover/session.keys" "$takeover/played"
+[ "$(grep -E '^(key|byte) ' "$takeover/session.keys")" = "$(printf 'key 7\nkey 9')" ] ||
+    fail "the take-over recorded: $(cat "$takeover/session.keys")"
+stop_window
+
 # --- a window session killed with SIGKILL ------------------------------------------------------
 killed="$tmp/killed"
 start_window "$killed" DORVALEN_RECORD="$killed/session.keys"
@@ -196,5 +227,5 @@ stop_window
 [ "$(cat "$conf")" = "$(printf '# mine\nvolume = 20\nfullscreen = no')" ] ||
     fail "the settings file lost lines: $(cat "$conf")"
 
-echo "session test passed: a window session replays headless, a killed one up to its last" \
-    "line, and Alt+Enter persists"
+echo "session test passed: a window session replays headless and plays back in a window, a key" \
+    "takes over a play-back, a killed session replays up to its last line, Alt+Enter persists"
