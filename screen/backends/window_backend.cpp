@@ -186,9 +186,11 @@ void WindowBackend::open_window() {
     // Alt+Enter brings back the window as it would have opened.
     windowed_ = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
                  kScreenHeight * scale};
+    // Hidden until the renderer exists: SDL may make the window anew for it, and a window
+    // shown before that would vanish under the desktop's (or a test's) hands.
     window_.reset(SDL_CreateWindow(
         title_.c_str(), windowed_.x, windowed_.y, windowed_.w, windowed_.h,
-        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
             (full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0)));
     if (!window_) no_window(SDL_GetError());
     SDL_SetWindowMinimumSize(window_.get(), kScreenWidth, kScreenHeight);
@@ -200,6 +202,7 @@ void WindowBackend::open_window() {
                                      SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight));
     if (!texture_) no_window(SDL_GetError());
     SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+    SDL_ShowWindow(window_.get());
     read_refresh_rate();
 
     // Nothing here uses the mouse; its events would only wake the waits.

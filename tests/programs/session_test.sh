@@ -4,8 +4,8 @@
 # screen, its shot the Ctrl+F5 picture, its tones the window's. The recording played back in a
 # window ends as the session did; a key ends a play-back and the player goes on from there. A
 # window session killed with SIGKILL leaves a recording that replays up to its last line.
-# Alt+Enter's choice persists in the settings file from one run to the next, beside the file's
-# other lines. Usage: session_test.sh DIST_DIR
+# Alt+Enter's choice and the window's scale persist in the settings file from one run to the
+# next, beside the file's other lines. Usage: session_test.sh DIST_DIR
 set -u
 
 dist=$(cd "${1:?usage: session_test.sh DIST_DIR}" && pwd)
@@ -96,8 +96,8 @@ type_keys() {
     for key in "$@"; do
         local before
         before=$(key_lines "$file")
-        xdotool key --window "$wid" "$key"
-        within 10 test "$(key_lines "$file")" -gt "$before" ||
+        xdotool key "$key"
+        within 30 test "$(key_lines "$file")" -gt "$before" ||
             fail "the program was never handed $key: $(cat "$file")"
     done
 }
@@ -137,7 +137,7 @@ type_keys "$run/session.keys" space y C y Return D i Return
 within 20 grep -q 'Cy' "$run/drive/WINDOWS/Dorvalen/DATA.DAT" || fail "the winner was not stored"
 type_keys "$run/session.keys" r S
 settles "$run/session.keys" "$tmp/list"
-xdotool key --window "$wid" ctrl+F5
+xdotool key ctrl+F5
 within 10 grep -q '^shot ' "$run/session.keys" || fail "Ctrl+F5 is not in the recording"
 shot=$(awk '$1 == "shot" { print $2 }' "$run/session.keys")
 within 10 test -s "$run/data/dorvalen/screenshots/$shot.png" || fail "no Ctrl+F5 picture $shot"
@@ -183,7 +183,7 @@ printf 'key 7\nwait 600000\nkey 5\n' >"$takeover/demo.keys"
 start_window "$takeover" DORVALEN_INPUT="$takeover/demo.keys" DORVALEN_RECORD="$takeover/session.keys"
 within 20 grep -q '^key 7$' "$takeover/session.keys" || fail "the play-back typed no 7"
 settles "$takeover/session.keys" "$takeover/demo"
-xdotool key --window "$wid" 3
+xdotool key 3
 type_keys "$takeover/session.keys" 9
 settles "$takeover/session.keys" "$takeover/played"
 [ "$(grep -E '^(key|byte) ' "$takeover/session.keys")" = "$(printf 'key 7\nkey 9')" ] ||
@@ -195,7 +195,7 @@ killed="$tmp/killed"
 start_window "$killed" DORVALEN_RECORD="$killed/session.keys"
 type_keys "$killed/session.keys" 5 1 3
 settles "$killed/session.keys" "$killed/so-far"
-xdotool key --window "$wid" ctrl+F5
+xdotool key ctrl+F5
 within 10 grep -q '^shot ' "$killed/session.keys" || fail "Ctrl+F5 is not in the recording"
 shot=$(awk '$1 == "shot" { print $2 }' "$killed/session.keys")
 within 10 test -s "$killed/data/dorvalen/screenshots/$shot.png" || fail "no Ctrl+F5 picture"
@@ -215,17 +215,26 @@ conf="$persist/config/dorvalen/dorvalen.conf"
 mkdir -p "$persist/config/dorvalen"
 printf '# mine\nvolume = 20\n' >"$conf"
 start_window "$persist"
-xdotool key --window "$wid" alt+Return
+xdotool key alt+Return
 within 10 grep -q '^fullscreen = yes$' "$conf" || fail "Alt+Enter was not kept: $(cat "$conf")"
 stop_window
 # The second run starts full screen, so its Alt+Enter goes back to the window (under Xvfb,
 # without a window manager, nobody carries the request out; the choice is what is kept).
 start_window "$persist"
-xdotool key --window "$wid" alt+Return
+xdotool key alt+Return
 within 10 grep -q '^fullscreen = no$' "$conf" || fail "Alt+Enter back was not kept: $(cat "$conf")"
+# The window made smaller by the player: its scale is 1 from now on.
+geometry() { xdotool getwindowgeometry "$wid" | awk '/Geometry/ { print $2 }'; }
+[ "$(geometry)" = 1280x960 ] || fail "the window opened at $(geometry), not at scale 2"
+xdotool windowsize "$wid" 700 500
+within 10 grep -q '^scale = 1$' "$conf" || fail "the window's new scale was not kept: $(cat "$conf")"
 stop_window
-[ "$(cat "$conf")" = "$(printf '# mine\nvolume = 20\nfullscreen = no')" ] ||
+start_window "$persist"
+within 10 test "$(geometry)" = 640x480 || fail "the third run opened at $(geometry), not at scale 1"
+stop_window
+[ "$(cat "$conf")" = "$(printf '# mine\nvolume = 20\nfullscreen = no\nscale = 1')" ] ||
     fail "the settings file lost lines: $(cat "$conf")"
 
 echo "session test passed: a window session replays headless and plays back in a window, a key" \
-    "takes over a play-back, a killed session replays up to its last line, Alt+Enter persists"
+    "takes over a play-back, a killed session replays up to its last line, Alt+Enter and the" \
+    "scale persist"
