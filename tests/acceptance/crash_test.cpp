@@ -24,13 +24,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRounds = 6;         // rounds of kills, each on drives that hold more records
+constexpr int kRounds = 6;          // rounds of kills, each on drives that hold more records
 constexpr int kDrivesPerRound = 4;  // every game of every round killed side by side
 constexpr int kDrives = kRounds * kDrivesPerRound;
 constexpr int kRecordsPerRound = 40;  // records stored before a round: 0, 40, 80, ...
-constexpr int kWinsPerRun = 160;  // typed at once; stored from the intro's end (1 s) on
-constexpr int kKillFromMs = 950;  // kill window after the start: just before the first win
-constexpr int kKillToMs = 1250;   // ... to after the last (about 1 ms a win, plain build)
+constexpr int kWinsPerRun = 160;      // typed at once; stored from the intro's end (1 s) on
+constexpr int kKillFromMs = 950;      // kill window after the start: just before the first win
+constexpr int kKillToMs = 1250;       // ... to after the last (about 1 ms a win, plain build)
 
 // Names of one win, different in every run, 6 to 16 characters long.
 std::string name(char side, int drive, int run, int win) {
@@ -157,8 +157,8 @@ TEST(CrashSafety, KilledWhileStoringKeepsEveryWholeRecord) {
         pc.drive = d.drive;
         pc.keys = d.root / "run.keys";
         pc.real_clock = true;
-        write_file(pc.keys, win_script(i % kDrivesPerRound, i / kDrivesPerRound,
-                                       started[i].records));
+        write_file(pc.keys,
+                   win_script(i % kDrivesPerRound, i / kDrivesPerRound, started[i].records));
         started[i].after_ms = kill_after(random);
         started[i].pid = start(program_dir(d.drive) / "GAME.EXE", program_dir(d.drive), pc,
                                d.root / "stderr.txt");

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -60,12 +59,12 @@ std::string read_bytes(const fs::path& file) {
 
 // The names of the `shot NAME` lines of a key script, in order.
 std::vector<std::string> shot_names(const fs::path& keys) {
-    static const std::regex shot(R"(^\s*shot\s+(\S+))");
     std::vector<std::string> names;
     std::ifstream in(keys);
-    std::smatch match;
     for (std::string line; std::getline(in, line);) {
-        if (std::regex_search(line, match, shot)) names.push_back(match[1]);
+        std::istringstream words(line);
+        std::string command, name;
+        if (words >> command >> name && command == "shot") names.push_back(name);
     }
     return names;
 }
