@@ -29,7 +29,7 @@ fail() {
 for tool in Xvfb xdotool import convert compare; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "skipped: $tool is not installed (the window session test needs xvfb, xdotool, imagemagick)"
-        exit 0
+        exit 77  # ctest's SKIP_RETURN_CODE
     fi
 done
 
