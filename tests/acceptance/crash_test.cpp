@@ -66,18 +66,6 @@ struct Drive {
     std::string stored;  // DATA.DAT as it must begin
 };
 
-// The installed files the game needs, placed as setup places them (setup itself is proven by
-// the whole day; copying its 11 MB programs byte by byte would slow a sanitizer build here).
-void install(const Drive& d) {
-    const fs::path support = dist_dir() / "SUPPORT";
-    fs::create_directories(install_dir(d.drive));
-    fs::create_directories(program_dir(d.drive));
-    fs::copy_file(support / "EGAVGA.bgi", install_dir(d.drive) / "EGAVGA.BGI");
-    fs::copy_file(support / "TRIP.chr", install_dir(d.drive) / "TRIP.CHR");
-    write_file(install_dir(d.drive) / "data.dat", "");
-    fs::copy_file(support / "GAME.EXE", program_dir(d.drive) / "GAME.EXE");
-}
-
 // The next run on the virtual clock: one more win stored, then the whole list paged through to
 // its last page, which must show the last records with their numbers.
 void list_and_append(const Drive& d) {
@@ -131,7 +119,7 @@ TEST(CrashSafety, KilledWhileStoringKeepsEveryWholeRecord) {
         drives[i].root = scratch.root() / ("pc" + std::to_string(i));
         drives[i].drive = drives[i].root / "drive_c";
         fs::create_directories(drives[i].root);
-        install(drives[i]);
+        install_game(drives[i].drive);
     }
 
     int mid_run = 0;  // kills that fell between the first and the last win of a run
