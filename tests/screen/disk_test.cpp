@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "pc/disk_faults.h"
+#include "rig/testing.h"
 #include "screen/disk.h"
-#include "screen/disk_faults.h"
-#include "screen/testing.h"
 
 extern char** environ;
 

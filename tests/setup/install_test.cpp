@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "screen/disk.h"
-#include "setup/setup.h"
+#include "setup.h"
 #include "setup_rig.h"
 
 namespace setup_test {

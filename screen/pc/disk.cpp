@@ -1,0 +1,334 @@
+// File streams, directories and the environment of the PC, on the host folder of drive C:.
+#include "screen/disk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/disk_faults.h"
+#include "pc/disk_stream.h"
+#include "pc/machine.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace pc {
+
+struct OpenFiles {
+    std::vector<std::unique_ptr<DosFile>> streams;
+    std::vector<std::string> environment;
+    std::vector<char*> environment_list;
+    std::string host_path;
+    DiskFaults faults;  // disk_faults.h; a machine boots without any
+
+    OpenFiles() = default;
+    OpenFiles(const OpenFiles&) = delete;
+    OpenFiles& operator=(const OpenFiles&) = delete;
+    ~OpenFiles() { close_all_files(*this); }
+};
+
+namespace {
+
+bool names_program(const fs::path& host) {
+    std::string name = host.filename().string();
+    if (name.size() < 4) return false;
+    std::string tail = name.substr(name.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](char c) {
+        return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    });
+    return tail == ".EXE";
+}
+
+OpenFiles& open_files() { return machine().files(); }
+
+// Where `file` stands among the open streams; the end for a closed, foreign or null handle.
+auto find_stream(DosFile* file) {
+    auto& streams = open_files().streams;
+    return std::find_if(streams.begin(), streams.end(),
+                        [&](const auto& s) { return s.get() == file; });
+}
+
+// The stream behind `file` when it is open; a closed or foreign handle is refused rather
+// than followed.
+DosFile* open_stream(DosFile* file) {
+    auto& streams = open_files().streams;
+    // The stream used last is nearly always the one asked for again.
+    if (!streams.empty() && streams.back().get() == file) return file;
+    return find_stream(file) == streams.end() ? nullptr : file;
+}
+
+// Takes the stream behind `file` out of the open ones; null for a closed or foreign handle.
+std::unique_ptr<DosFile> take_stream(DosFile* file) {
+    auto& streams = open_files().streams;
+    auto found = find_stream(file);
+    if (found == streams.end()) return nullptr;
+    std::unique_ptr<DosFile> owned = std::move(*found);
+    streams.erase(found);
+    return owned;
+}
+
+// How many of `wanted` bytes the disk takes now; marks `file` when it takes fewer.
+std::size_t take_from_budget(DosFile& file, std::size_t wanted) {
+    std::optional<long long>& budget = open_files().faults.write_budget;
+    if (!budget) return wanted;
+    const auto left = static_cast<unsigned long long>(std::max(*budget, 0LL));
+    const std::size_t taken = left < wanted ? static_cast<std::size_t>(left) : wanted;
+    *budget -= static_cast<long long>(taken);
+    if (taken < wanted) file.refused = true;
+    return taken;
+}
+
+// Puts `bytes` into the stream's buffer, or past it when they would fill it.
+bool put_bytes(DosFile& file, const unsigned char* data, std::size_t bytes) {
+    if (bytes >= file.buffer.size() - file.next) {
+        if (bytes >= file.buffer.size()) return write_direct(file, data, bytes);
+        if (!drain(file)) return false;
+    }
+    std::memcpy(file.buffer.data() + file.next, data, bytes);
+    file.next += bytes;
+    return true;
+}
+
+}  // namespace
+
+DiskFaults& disk_faults() { return open_files().faults; }
+
+void testing::set_write_failure_after(std::optional<long long> bytes) {
+    disk_faults().write_budget = bytes;
+}
+
+void testing::set_open_failure_after(std::optional<int> opens) {
+    disk_faults().open_budget = opens;
+}
+
+void testing::kill_at_disk_change(std::optional<long long> change) {
+    disk_faults().kill_at_step = change;
+}
+
+OpenFilesPtr make_open_files() { return OpenFilesPtr(std::make_unique<OpenFiles>().release()); }
+
+void OpenFilesDeleter::operator()(OpenFiles* files) const {
+    std::unique_ptr<OpenFiles> owned(files);
+}
+
+// A program that ends with files open has them closed, as DOS does; a "wb" stream that was
+// never closed is not finished, so it does not take its target's name.
+void close_all_files(OpenFiles& files) {
+    for (auto& file : files.streams) {
+        if (file->mode == DosFile::Mode::Replace) {
+            discard_host_stream(*file);
+        } else {
+            close_host_stream(*file);
+        }
+    }
+    files.streams.clear();
+}
+
+}  // namespace pc
+
+DosFile* dos_fopen(const char* path, const char* mode) {
+    if (path == nullptr || mode == nullptr) return nullptr;
+    std::string_view m = mode;
+    DosFile::Mode kind;
+    if (m == "rb") {
+        kind = DosFile::Mode::Read;
+    } else if (m == "wb") {
+        kind = DosFile::Mode::Replace;
+    } else if (m == "ab") {
+        kind = DosFile::Mode::Append;
+    } else {
+        return nullptr;
+    }
+    if (std::optional<int>& budget = pc::disk_faults().open_budget) {
+        if (*budget <= 0) return nullptr;
+        --*budget;
+    }
+    pc::DosDrive& drive = pc::machine().drive();
+    auto host = drive.resolve(path);
+    if (!host) return nullptr;
+    std::unique_ptr<DosFile> file = pc::open_host_stream(*host, kind);
+    if (!file) return nullptr;
+    file->grant_run = file->writing() && drive.holds(*host) && pc::names_program(*host);
+    DosFile* handle = file.get();
+    pc::open_files().streams.push_back(std::move(file));
+    return handle;
+}
+
+std::size_t dos_fread(void* buffer, std::size_t size, std::size_t count, DosFile* file) {
+    file = pc::open_stream(file);
+    if (file == nullptr || buffer == nullptr || size == 0 || file->writing()) return 0;
+    count = std::min(count, SIZE_MAX / size);
+    const std::size_t wanted = size * count;
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < wanted) {
+        if (file->next == file->end) {
+            // Large reads go past the buffer, straight from the host.
+            if (wanted - done >= file->buffer.size()) {
+                done += pc::read_direct(*file, out + done, wanted - done);
+                break;
+            }
+            if (!pc::refill(*file)) break;
+        }
+        const std::size_t take = std::min(wanted - done, file->end - file->next);
+        std::memcpy(out + done, file->buffer.data() + file->next, take);
+        file->next += take;
+        done += take;
+    }
+    return done / size;
+}
+
+std::size_t dos_fwrite(const void* buffer, std::size_t size, std::size_t count, DosFile* file) {
+    file = pc::open_stream(file);
+    if (file == nullptr || buffer == nullptr || size == 0 || !file->writing()) return 0;
+    count = std::min(count, SIZE_MAX / size);
+    // A full disk keeps the part that fitted, as a real one does.
+    const std::size_t bytes = pc::take_from_budget(*file, size * count);
+    if (!pc::put_bytes(*file, static_cast<const unsigned char*>(buffer), bytes)) return 0;
+    return bytes / size;
+}
+
+int dos_fgetc(DosFile* file) {
+    file = pc::open_stream(file);
+    if (file == nullptr || file->writing()) return -1;
+    if (file->next == file->end && !pc::refill(*file)) return -1;
+    return file->buffer[file->next++];
+}
+
+int dos_fputc(int byte, DosFile* file) {
+    file = pc::open_stream(file);
+    if (file == nullptr || !file->writing() || pc::take_from_budget(*file, 1) == 0) return -1;
+    if (file->next == file->buffer.size() && !pc::drain(*file)) return -1;
+    file->buffer[file->next++] = static_cast<unsigned char>(byte);
+    return byte & 0xFF;
+}
+
+int dos_feof(DosFile* file) {
+    file = pc::open_stream(file);
+    // No stream has nothing more to read: a loop "until the end" over a failed open ends.
+    if (file == nullptr) return 1;
+    return file->at_end ? 1 : 0;
+}
+
+int dos_fflush(DosFile* file) {
+    file = pc::open_stream(file);
+    if (file == nullptr) return -1;
+    if (!file->writing()) return 0;
+    return pc::sync_stream(*file) ? 0 : -1;
+}
+
+int dos_fclose(DosFile* file) {
+    std::unique_ptr<DosFile> owned = pc::take_stream(file);
+    return owned ? pc::close_host_stream(*owned) : -1;
+}
+
+int dos_fdiscard(DosFile* file) {
+    std::unique_ptr<DosFile> owned = pc::take_stream(file);
+    if (!owned) return -1;
+    if (owned->mode != DosFile::Mode::Replace) return pc::close_host_stream(*owned);
+    pc::discard_host_stream(*owned);
+    return 0;
+}
+
+int dos_ftruncate(DosFile* file, long length) {
+    file = pc::open_stream(file);
+    if (file == nullptr || length < 0 || !file->writing()) return -1;
+    return pc::truncate_stream(*file, length) ? 0 : -1;
+}
+
+long dos_filelength(DosFile* file) {
+    file = pc::open_stream(file);
+    if (file == nullptr) return -1;
+    return static_cast<long>(pc::stream_length(*file));
+}
+
+int dos_mkdir(const char* path) {
+    if (path == nullptr) return -1;
+    auto host = pc::machine().drive().resolve(path);
+    if (!host) return -1;
+    std::error_code ec;
+    if (fs::symlink_status(*host, ec).type() != fs::file_type::not_found) return -1;
+    pc::disk_step();
+    if (::mkdir(host->c_str(), 0777) != 0) return -1;
+    // The files later put into it must not outlive their folder in a power loss.
+    int parent = ::open(host->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent >= 0) {
+        ::fsync(parent);
+        ::close(parent);
+    }
+    return 0;
+}
+
+int dos_remove(const char* path) {
+    if (path == nullptr) return -1;
+    auto host = pc::machine().drive().resolve(path);
+    if (!host) return -1;
+    std::error_code ec;
+    fs::file_status status = fs::symlink_status(*host, ec);
+    if (ec || fs::is_directory(status)) return -1;
+    pc::disk_step();
+    return ::unlink(host->c_str()) == 0 ? 0 : -1;
+}
+
+int dos_rmdir(const char* path) {
+    if (path == nullptr) return -1;
+    pc::DosDrive& drive = pc::machine().drive();
+    auto host = drive.resolve(path);
+    if (!host) return -1;
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(*host, ec))) return -1;
+    // The drive itself and the current directory stay, as on DOS.
+    fs::path real = fs::canonical(*host, ec);
+    if (ec || real == drive.root() || real == drive.current()) return -1;
+    pc::disk_step();
+    return ::rmdir(host->c_str()) == 0 ? 0 : -1;
+}
+
+int dos_chdir(const char* path) {
+    if (path == nullptr) return -1;
+    return pc::machine().drive().change_dir(path) ? 0 : -1;
+}
+
+int dos_isdir(const char* path) {
+    if (path == nullptr) return 0;
+    auto host = pc::machine().drive().resolve(path);
+    std::error_code ec;
+    return host && fs::is_directory(*host, ec) ? 1 : 0;
+}
+
+char** dos_environ() {
+    pc::OpenFiles& files = pc::open_files();
+    if (files.environment_list.empty()) {
+        const auto& chosen = pc::machine().settings().environment;
+        if (chosen) {
+            files.environment = *chosen;
+        } else {
+            for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+                files.environment.emplace_back(*entry);
+        }
+        for (std::string& entry : files.environment) files.environment_list.push_back(entry.data());
+        files.environment_list.push_back(nullptr);
+    }
+    return files.environment_list.data();
+}
+
+const char* dos_login_name() { return pc::machine().settings().login.c_str(); }
+
+const char* dos_host_path(const char* path) {
+    pc::OpenFiles& files = pc::open_files();
+    files.host_path.clear();
+    if (path != nullptr) {
+        if (auto host = pc::machine().drive().resolve(path)) files.host_path = host->string();
+    }
+    return files.host_path.c_str();
+}
