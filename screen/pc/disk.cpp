@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/disk_faults.h"
+#include "pc/disk_limits.h"
 #include "pc/disk_stream.h"
 #include "pc/machine.h"
 
@@ -29,7 +29,7 @@ struct OpenFiles {
     std::vector<std::string> environment;
     std::vector<char*> environment_list;
     std::string host_path;
-    DiskFaults faults;  // disk_faults.h; a machine boots without any
+    DiskFaults faults;  // disk_limits.h; a machine boots without any
 
     OpenFiles() = default;
     OpenFiles(const OpenFiles&) = delete;
@@ -103,15 +103,11 @@ bool put_bytes(DosFile& file, const unsigned char* data, std::size_t bytes) {
 
 DiskFaults& disk_faults() { return open_files().faults; }
 
-void testing::set_write_failure_after(std::optional<long long> bytes) {
-    disk_faults().write_budget = bytes;
-}
+void limit_disk_room(std::optional<long long> bytes) { disk_faults().write_budget = bytes; }
 
-void testing::set_open_failure_after(std::optional<int> opens) {
-    disk_faults().open_budget = opens;
-}
+void limit_disk_opens(std::optional<int> opens) { disk_faults().open_budget = opens; }
 
-void testing::kill_at_disk_change(std::optional<long long> change) {
+void cut_power_at_disk_change(std::optional<long long> change) {
     disk_faults().kill_at_step = change;
 }
 

@@ -75,7 +75,7 @@ int close_host_stream(DosFile& file);
 // Ends the stream without naming what a "wb" stream wrote; the target stays as it was.
 void discard_host_stream(DosFile& file);
 
-// Disk fault hooks of the test rig (disk_faults.h), kept with the streams that obey them.
+// The disk's limits (disk_limits.h), kept with the streams that obey them.
 struct DiskFaults {
     std::optional<long long> write_budget;  // bytes the disk still takes
     std::optional<int> open_budget;         // opens it still allows

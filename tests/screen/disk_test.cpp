@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/disk_faults.h"
+#include "rig/disk_faults.h"
 #include "rig/testing.h"
 #include "screen/disk.h"
 
