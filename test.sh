@@ -17,8 +17,8 @@ run_suite() {
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVALEN_SANITIZE=ON
+run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVALEN_WERROR=ON
+run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVALEN_SANITIZE=ON -DDORVALEN_WERROR=ON
 
 # The parsers and the winner list under libFuzzer, a few seconds each (tests/fuzz/run.sh).
 echo "== fuzzing in build-fuzz"
