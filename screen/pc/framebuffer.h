@@ -46,6 +46,11 @@ class Framebuffer {
     // Grows on every change; a presenter compares it to see whether to show a new frame.
     std::uint64_t version() const { return version_; }
 
+    // Palette indices are four bits; anything wider is folded the way the colour register would.
+    static constexpr std::uint8_t index_of(int colour) {
+        return static_cast<std::uint8_t>(colour & 0x0F);
+    }
+
   private:
     // The screen in bands of eight rows, for clear: which were drawn in since the screen was
     // last all of one colour.
