@@ -29,7 +29,9 @@ std::filesystem::path data_home() {
     return std::filesystem::path(home) / ".local/share";
 }
 
-std::string login_name() {
+}  // namespace
+
+std::string host_login_name() {
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_name && *pw->pw_name) {
         return pw->pw_name;
     }
@@ -39,12 +41,10 @@ std::string login_name() {
     return "user";
 }
 
-}  // namespace
-
 Settings settings_from_environment(const std::string& title) {
     Settings s;
     s.title = title;
-    s.login = login_name();
+    s.login = host_login_name();
     s.start_dir = std::filesystem::current_path();
 
     std::string video = env("DORVALEN_VIDEO");
@@ -63,9 +63,7 @@ Settings settings_from_environment(const std::string& title) {
     // People in a window always get real time.
     s.real_clock = s.video == Settings::Video::Window || clock == "real";
 
-    std::string drive = env("DORVALEN_DRIVE_C");
-    s.drive_c = drive.empty() ? data_home() / "dorvalen/drive_c" : std::filesystem::path(drive);
-    s.drive_c = std::filesystem::absolute(s.drive_c);
+    s.drive_c = drive_c_from_environment();
 
     if (std::string input = env("DORVALEN_INPUT"); !input.empty()) s.input_script = input;
     if (std::string shots = env("DORVALEN_SHOTS"); !shots.empty()) s.shots_dir = shots;
@@ -81,6 +79,12 @@ Settings settings_from_environment(const std::string& title) {
         s.volume = value;
     }
     return s;
+}
+
+std::filesystem::path drive_c_from_environment() {
+    std::string drive = env("DORVALEN_DRIVE_C");
+    return std::filesystem::absolute(drive.empty() ? data_home() / "dorvalen/drive_c"
+                                                   : std::filesystem::path(drive));
 }
 
 }  // namespace pc

@@ -28,4 +28,11 @@ struct Settings {
 // Reads the environment; throws ProgramEnd (status 2) with one line for an unusable value.
 Settings settings_from_environment(const std::string& title);
 
+// The host folder of drive C: from DORVALEN_DRIVE_C (a relative one taken against the working
+// directory) or the default under XDG_DATA_HOME or HOME, always absolute; the one rule the
+// programs and the launcher share. Throws ProgramEnd (status 2) when there is no place for it.
+std::filesystem::path drive_c_from_environment();
+// The host's login name: a new drive's "Documents and Settings" folder is named after it.
+std::string host_login_name();
+
 }  // namespace pc

@@ -231,6 +231,35 @@ class DisplayLossHandler {
     static inline const char* (*display_string_)(void*) = nullptr;
 };
 
+// Every program's window has the class (X11) and app id (Wayland) "dorvalen", the desktop
+// entry's StartupWMClass. SDL takes them only from the environment, as video starts; they are
+// taken away again at once, so the environment list the programs read stays the host's.
+class WindowClass {
+  public:
+    WindowClass() {
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (const char* old = std::getenv(kNames[i])) before_[i] = old;
+            setenv(kNames[i], "dorvalen", 1);  // in place when it was set: the order stays
+        }
+    }
+    ~WindowClass() {
+        for (std::size_t i = 0; i < 2; ++i) {
+            if (before_[i]) {
+                setenv(kNames[i], before_[i]->c_str(), 1);
+            } else {
+                unsetenv(kNames[i]);
+            }
+        }
+    }
+    WindowClass(const WindowClass&) = delete;
+    WindowClass& operator=(const WindowClass&) = delete;
+
+  private:
+    static constexpr const char* kNames[2] = {"SDL_VIDEO_X11_WMCLASS",
+                                              "SDL_VIDEO_WAYLAND_WMCLASS"};
+    std::optional<std::string> before_[2];
+};
+
 // SDL from start to end of the backend, video and events always, sound when there is any.
 class SdlSession {
   public:
@@ -242,6 +271,7 @@ class SdlSession {
         // poll every few milliseconds instead of sleeping in the event queue.
         {
             QuietStderr quiet;
+            WindowClass window_class;
             if (SDL_Init(SDL_INIT_VIDEO) != 0) no_window(SDL_GetError());
         }
         // Without a display SDL falls back to drawing nowhere; only who asks for that gets it.
