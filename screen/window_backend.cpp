@@ -471,7 +471,6 @@ void WindowBackend::open_window() {
                                    kScreenWidth * scale, kScreenHeight * scale,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window_) no_window(SDL_GetError());
-    SDL_SetWindowMinimumSize(window_.get(), kScreenWidth, kScreenHeight);
 
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
     if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
@@ -480,6 +479,9 @@ void WindowBackend::open_window() {
                                      SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight));
     if (!texture_) no_window(SDL_GetError());
     SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+    // Only now: a renderer that needs another kind of window makes SDL build the window anew,
+    // and the new one would have no minimum size.
+    SDL_SetWindowMinimumSize(window_.get(), kScreenWidth, kScreenHeight);
     read_refresh_rate();
 
     // Nothing here uses the mouse; its events would only wake the waits.
