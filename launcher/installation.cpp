@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 namespace launcher {
 namespace {
 
-constexpr const char* kSupportFiles[] = {"GAME.EXE", "END.EXE", "EGAVGA.bgi",
+constexpr const char* kSupportFiles[] = {"GAME.EXE", "END.EXE",  "EGAVGA.bgi",
                                          "BOLD.chr", "SANS.chr", "TRIP.chr"};
 constexpr const char* kInstallDir = "c:\\WINDOWS/Dorvalen";
 constexpr const char* kProgramDir = "c:\\PROGRA~1/Dorvalen";
@@ -111,7 +111,8 @@ std::vector<Installation::Row> Installation::rows() const {
         for (const fs::directory_entry& user : fs::directory_iterator(*documents, ec)) {
             std::string name = user.path().filename().string();
             if (name.find('\\') != std::string::npos) continue;
-            std::string folder = std::string(kDocuments) + "/" + name + "/Startm~1/Programs/dorvalen";
+            std::string folder =
+                std::string(kDocuments) + "/" + name + "/Startm~1/Programs/dorvalen";
             if (auto host = existing(folder); host && fs::is_directory(*host, ec)) {
                 rows.push_back({folder, "GAME.EXE", "GAME.EXE"});
                 rows.push_back({folder, "UNINSTAL.EXE", "END.EXE"});

@@ -24,7 +24,7 @@ struct SyncReport {
 };
 
 class Installation {
-public:
+  public:
     Installation(const pc::DosDrive& drive, std::filesystem::path package);
 
     // The installed driver is there: setup's own mark of an installation.
@@ -38,7 +38,7 @@ public:
     // Files already equal are left alone, so a current installation writes nothing.
     SyncReport bring_up_to_date() const;
 
-private:
+  private:
     struct Row {
         std::string folder;  // DOS path of the installed folder
         std::string name;    // installed name

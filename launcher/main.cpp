@@ -16,6 +16,7 @@
 #include "options.h"
 #include "screen/backend.h"
 #include "screen/settings.h"
+#include "text.h"
 
 namespace fs = std::filesystem;
 
@@ -38,7 +39,7 @@ void pass_signal(int signal) {
 int run_and_wait(const fs::path& program, const fs::path& folder) {
     std::fflush(nullptr);
     child_pid = fork();
-    if (child_pid < 0) throw Failure{1, "cannot start " + program.string()};
+    if (child_pid < 0) throw Failure{1, launcher::join({"cannot start ", program.native()})};
     if (child_pid == 0) {
         if (chdir(folder.c_str()) != 0) {
             std::fprintf(stderr, "dorvalen: cannot enter %s\n", folder.c_str());
@@ -72,11 +73,11 @@ int run_and_wait(const fs::path& program, const fs::path& folder) {
 [[noreturn]] void run_instead(const fs::path& program) {
     std::fflush(nullptr);
     if (chdir(program.parent_path().c_str()) != 0) {
-        throw Failure{1, "cannot enter " + program.parent_path().string()};
+        throw Failure{1, launcher::join({"cannot enter ", program.parent_path().native()})};
     }
     const std::string name = program.filename().string();
     execl(program.c_str(), name.c_str(), static_cast<char*>(nullptr));
-    throw Failure{1, "cannot run " + program.string()};
+    throw Failure{1, launcher::join({"cannot run ", program.native()})};
 }
 
 fs::path launcher_folder(const char* argv0) {
@@ -95,17 +96,22 @@ int launch(const launcher::Options& options, const char* argv0) {
 
     std::string looked;
     auto package = launcher::find_package(launcher_folder(argv0), DORVALEN_PACKAGE_DIR, looked);
-    if (!package) throw Failure{1, "the game's package is missing: no setup and SUPPORT in " + looked};
+    if (!package) {
+        throw Failure{
+            1, launcher::join({"the game's package is missing: no setup and SUPPORT in ", looked})};
+    }
 
     std::optional<pc::DosDrive> drive;
     try {
         drive.emplace(drive_folder, fs::current_path(), pc::host_login_name());
     } catch (const std::exception& error) {
-        throw Failure{1, "drive C: at " + drive_folder.string() + " cannot be used: " + error.what()};
+        throw Failure{1, launcher::join({"drive C: at ", drive_folder.native(),
+                                         " cannot be used: ", error.what()})};
     }
     launcher::Installation installation(*drive, *package);
 
-    if (options.action == launcher::Action::Setup) return run_and_wait(*package / "setup", *package);
+    if (options.action == launcher::Action::Setup)
+        return run_and_wait(*package / "setup", *package);
     if (options.action == launcher::Action::Uninstall) {
         // The installed uninstaller, or the package's, which says there is nothing to remove.
         auto installed = installation.uninstaller();
@@ -117,8 +123,9 @@ int launch(const launcher::Options& options, const char* argv0) {
         int status = run_and_wait(*package / "setup", *package);
         if (status != 0) return status;
         if (!installation.installed()) {
-            std::printf("dorvalen: setup ended without installing the game; run dorvalen again "
-                        "and answer YES to install it\n");
+            std::printf(
+                "dorvalen: setup ended without installing the game; run dorvalen again "
+                "and answer YES to install it\n");
             return 0;
         }
     }
@@ -145,14 +152,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     switch (parsed.options.action) {
-    case launcher::Action::Help:
-        std::fputs(launcher::help_text().c_str(), stdout);
-        return 0;
-    case launcher::Action::Version:
-        std::printf("dorvalen %s\n", DORVALEN_VERSION);
-        return 0;
-    default:
-        break;
+        case launcher::Action::Help:
+            std::fputs(launcher::help_text().c_str(), stdout);
+            return 0;
+        case launcher::Action::Version:
+            std::printf("dorvalen %s\n", DORVALEN_VERSION);
+            return 0;
+        default:
+            break;
     }
     try {
         return launch(parsed.options, argv[0]);

@@ -2,26 +2,29 @@
 
 #include <array>
 
+#include "text.h"
+
 namespace launcher {
 namespace {
 
 std::string set_action(Options& options, Action action, std::string_view name) {
     if (options.action != Action::Play && options.action != action) {
-        return "option " + std::string(name) + " cannot be combined with another action";
+        return join({"option ", name, " cannot be combined with another action"});
     }
     options.action = action;
     return {};
 }
 
 const std::array kOptions{
-    OptionSpec{"--help", "", "show this help and exit",
-               [](Options& o, const std::string&) { return set_action(o, Action::Help, "--help"); }},
-    OptionSpec{"--version", "", "print the version and exit",
-               [](Options& o, const std::string&) {
-                   return set_action(o, Action::Version, "--version");
-               }},
-    OptionSpec{"--setup", "", "run the installer again",
-               [](Options& o, const std::string&) { return set_action(o, Action::Setup, "--setup"); }},
+    OptionSpec{
+        "--help", "", "show this help and exit",
+        [](Options& o, const std::string&) { return set_action(o, Action::Help, "--help"); }},
+    OptionSpec{
+        "--version", "", "print the version and exit",
+        [](Options& o, const std::string&) { return set_action(o, Action::Version, "--version"); }},
+    OptionSpec{
+        "--setup", "", "run the installer again",
+        [](Options& o, const std::string&) { return set_action(o, Action::Setup, "--setup"); }},
     OptionSpec{"--uninstall", "", "run the uninstaller END.EXE (DATA.DAT is kept)",
                [](Options& o, const std::string&) {
                    return set_action(o, Action::Uninstall, "--uninstall");
@@ -57,8 +60,8 @@ Parsed parse_options(std::span<const std::string> args) {
         }
         const OptionSpec* spec = arg.starts_with("--") ? find_option(name) : nullptr;
         if (!spec) {
-            parsed.error = arg.starts_with("-") ? "unknown option '" + arg + "'"
-                                                : "unexpected argument '" + arg + "'";
+            parsed.error = join(
+                {arg.starts_with("-") ? "unknown option '" : "unexpected argument '", arg, "'"});
             return parsed;
         }
         std::string value;
@@ -68,12 +71,11 @@ Parsed parse_options(std::span<const std::string> args) {
             } else if (i + 1 < args.size()) {
                 value = args[++i];
             } else {
-                parsed.error = "option " + std::string(name) + " needs a value " +
-                               std::string(spec->value);
+                parsed.error = join({"option ", name, " needs a value ", spec->value});
                 return parsed;
             }
         } else if (inline_value) {
-            parsed.error = "option " + std::string(name) + " takes no value";
+            parsed.error = join({"option ", name, " takes no value"});
             return parsed;
         }
         parsed.error = spec->apply(parsed.options, value);
@@ -88,10 +90,10 @@ std::string help_text() {
         "Plays DORVALEN GAME. The first run installs the game on drive C: with its own setup;\n"
         "later runs start the installed game, brought up to date with this package first.\n\n";
     for (const OptionSpec& spec : kOptions) {
-        std::string left = "  " + std::string(spec.name);
-        if (!spec.value.empty()) left += " " + std::string(spec.value);
+        std::string left = join({"  ", spec.name});
+        if (!spec.value.empty()) left += join({" ", spec.value});
         if (left.size() < 20) left.resize(20, ' ');
-        text += left + " " + std::string(spec.help) + "\n";
+        text += join({left, " ", spec.help, "\n"});
     }
     text +=
         "\nDrive C: is the folder DORVALEN_DRIVE_C, by default $XDG_DATA_HOME/dorvalen/drive_c\n"

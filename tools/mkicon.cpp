@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kSide = 256;  // the drawing, in screen pixels, at the top-left of the screen
 constexpr int kCell = 80;
-constexpr int kGrid = 8;    // from the board's edge to the first line
+constexpr int kGrid = 8;  // from the board's edge to the first line
 
 // A won board: the board's white lines, the marks in the game's magenta font-0 letters, the
 // winning diagonal struck through in cyan, as the board screen shows them, drawn large.
@@ -41,7 +41,8 @@ void draw_icon() {
         }
     }
     setcolor(3);
-    for (int d = -4; d <= 4; ++d) line(kGrid + 16 + d, kGrid + 16, kSide - kGrid - 16 + d, kSide - kGrid - 16);
+    for (int d = -4; d <= 4; ++d)
+        line(kGrid + 16 + d, kGrid + 16, kSide - kGrid - 16 + d, kSide - kGrid - 16);
 }
 
 // The drawing scaled to `size` x `size`: each pixel the mean of the screen pixels it covers.
@@ -97,7 +98,10 @@ int run(const fs::path& support, const fs::path& out, const std::vector<int>& si
         fs::create_directories(out);
         for (int size : sizes) {
             std::string error;
-            fs::path file = out / ("dorvalen-" + std::to_string(size) + ".png");
+            std::string name = "dorvalen-";  // appended: GCC 12 warns falsely at "..." + string
+            name += std::to_string(size);
+            name += ".png";
+            fs::path file = out / name;
             if (!pc::write_rgb_png(file, size, size, scaled(size), error)) {
                 std::fprintf(stderr, "mkicon: %s\n", error.c_str());
                 status = 1;
