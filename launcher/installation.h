@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/dos_path.h"
+#include "pc/dos_path.h"
 
 namespace launcher {
 

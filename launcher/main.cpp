@@ -14,8 +14,8 @@
 
 #include "installation.h"
 #include "options.h"
-#include "screen/backend.h"
-#include "screen/settings.h"
+#include "backends/backend.h"
+#include "pc/settings.h"
 #include "text.h"
 
 namespace fs = std::filesystem;

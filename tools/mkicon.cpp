@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "screen/backend.h"
+#include "backends/backend.h"
+#include "formats/png.h"
+#include "pc/machine.h"
 #include "screen/graph.h"
-#include "screen/machine.h"
-#include "screen/png.h"
 
 namespace fs = std::filesystem;
 

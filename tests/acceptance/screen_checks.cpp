@@ -6,10 +6,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include "formats/driver_file.h"
+#include "pc/framebuffer.h"
 #include "program_session.h"
-#include "screen/driver_file.h"
-#include "screen/framebuffer.h"
-#include "support/png_read.h"
+#include "rig/png_read.h"
 
 namespace acceptance {
 

@@ -9,9 +9,9 @@
 #include <iterator>
 #include <string>
 
-#include "screen/driver_file.h"
-#include "screen/stroke_font.h"
-#include "support/temp_folder.h"
+#include "formats/driver_file.h"
+#include "formats/stroke_font.h"
+#include "rig/temp_folder.h"
 
 namespace {
 

@@ -1,0 +1,88 @@
+// Snapshots as PNG: 8-bit RGB (colour type 2), one zlib stream in one IDAT chunk.
+#include "formats/png.h"
+
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "formats/checksum.h"
+
+namespace pc {
+
+namespace {
+
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void put_chunk(std::vector<std::uint8_t>& out, const char type[4],
+               const std::vector<std::uint8_t>& data) {
+    put_u32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t type_at = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put_u32(out, crc32_of({out.data() + type_at, 4 + data.size()}));
+}
+
+}  // namespace
+
+bool write_rgb_png(const std::filesystem::path& file, int width, int height,
+                   const std::vector<Rgb>& pixels, std::string& error) {
+    // Each row: filter type 0, then the RGB bytes.
+    const std::size_t row_bytes = 1 + 3 * static_cast<std::size_t>(width);
+    std::vector<std::uint8_t> raw(row_bytes * static_cast<std::size_t>(height));
+    const Rgb* pixel = pixels.data();
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = raw.data() + static_cast<std::size_t>(y) * row_bytes;
+        *row++ = 0;
+        for (int x = 0; x < width; ++x, ++pixel) {
+            *row++ = pixel->r;
+            *row++ = pixel->g;
+            *row++ = pixel->b;
+        }
+    }
+    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<std::uint8_t> packed(packed_size);
+    if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 6) !=
+        Z_OK) {
+        error = "snapshot " + file.string() + " could not be compressed";
+        return false;
+    }
+    packed.resize(packed_size);
+
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> header;
+    put_u32(header, static_cast<std::uint32_t>(width));
+    put_u32(header, static_cast<std::uint32_t>(height));
+    header.insert(header.end(),
+                  {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, adaptive filters, no interlace
+    put_chunk(png, "IHDR", header);
+    put_chunk(png, "IDAT", packed);
+    put_chunk(png, "IEND", {});
+
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (out) {
+        out.write(reinterpret_cast<const char*>(png.data()),
+                  static_cast<std::streamsize>(png.size()));
+        out.close();
+    }
+    if (!out) {
+        error = "snapshot " + file.string() + " cannot be written: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+bool write_png(const std::filesystem::path& file, const Framebuffer& fb,
+               const std::array<Rgb, 16>& palette, std::string& error) {
+    std::vector<Rgb> pixels(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+    const std::uint8_t* index = fb.data();
+    for (Rgb& pixel : pixels) pixel = palette[*index++ & 0x0F];
+    return write_rgb_png(file, kScreenWidth, kScreenHeight, pixels, error);
+}
+
+}  // namespace pc
