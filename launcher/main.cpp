@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "backends/backend.h"
 #include "installation.h"
 #include "options.h"
-#include "backends/backend.h"
 #include "pc/settings.h"
 #include "text.h"
 

@@ -196,9 +196,10 @@ void WindowBackend::open_window() {
         scale = std::max(1, std::min(static_cast<int>(desktop.w * kDesktopShare) / kScreenWidth,
                                      static_cast<int>(desktop.h * kDesktopShare) / kScreenHeight));
     }
-    window_.reset(SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   kScreenWidth * scale, kScreenHeight * scale,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    window_.reset(
+        SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         kScreenWidth * scale, kScreenHeight * scale,
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
     if (!window_) no_window(SDL_GetError());
 
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
@@ -209,8 +210,10 @@ void WindowBackend::open_window() {
     if (!texture_) no_window(SDL_GetError());
     SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
     // Only now: a renderer that needs another kind of window makes SDL build the window anew,
-    // and the new one would have no minimum size.
+    // and the new one would have no minimum size. Shown once it has it, so that no window
+    // manager ever sees it without.
     SDL_SetWindowMinimumSize(window_.get(), kScreenWidth, kScreenHeight);
+    SDL_ShowWindow(window_.get());
     read_refresh_rate();
 
     // Nothing here uses the mouse; its events would only wake the waits.
