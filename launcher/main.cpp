@@ -89,9 +89,11 @@ fs::path launcher_folder(const char* argv0) {
 
 int launch(const launcher::Options& options, const char* argv0) {
     if (options.drive) setenv("DORVALEN_DRIVE_C", options.drive->c_str(), 1);
-    // Made absolute once, here, against the folder the player started in: the programs run in
-    // folders of their own and must all see the same drive.
-    const fs::path drive_folder = pc::drive_c_from_environment();
+    // The programs' own rule (the variable, the settings file, the default), made absolute once,
+    // here, against the folder the player started in: the programs run in folders of their own
+    // and must all see the same drive.
+    const pc::Settings settings = pc::settings_from_environment("dorvalen");
+    const fs::path drive_folder = settings.drive_c;
     setenv("DORVALEN_DRIVE_C", drive_folder.c_str(), 1);
 
     std::string looked;
@@ -103,7 +105,7 @@ int launch(const launcher::Options& options, const char* argv0) {
 
     std::optional<pc::DosDrive> drive;
     try {
-        drive.emplace(drive_folder, fs::current_path(), pc::host_login_name());
+        drive.emplace(drive_folder, fs::current_path(), settings.login);
     } catch (const std::exception& error) {
         throw Failure{1, launcher::join({"drive C: at ", drive_folder.native(),
                                          " cannot be used: ", error.what()})};

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/disk_faults.h"
+#include "pc/disk_limits.h"
 #include "pc/machine.h"
 
 extern char** environ;
@@ -37,7 +37,7 @@ struct OpenFiles {
     std::vector<std::string> environment;
     std::vector<char*> environment_list;
     std::string host_path;
-    // Bytes the disk still takes, and opens it still allows (disk_faults.h); none: no limit.
+    // Bytes the disk still takes, and opens it still allows (disk_limits.h); none: no limit.
     std::optional<long long> write_budget;
     std::optional<int> open_budget;
 
@@ -105,11 +105,9 @@ std::size_t take_from_budget(DosFile& file, std::size_t wanted) {
 
 }  // namespace
 
-void testing::set_write_failure_after(std::optional<long long> bytes) {
-    open_files().write_budget = bytes;
-}
+void limit_disk_room(std::optional<long long> bytes) { open_files().write_budget = bytes; }
 
-void testing::set_open_failure_after(std::optional<int> opens) { open_files().open_budget = opens; }
+void limit_disk_opens(std::optional<int> opens) { open_files().open_budget = opens; }
 
 OpenFilesPtr make_open_files() { return OpenFilesPtr(std::make_unique<OpenFiles>().release()); }
 
