@@ -1,0 +1,176 @@
+#include "options.h"
+
+#include <array>
+#include <charconv>
+
+#include "pc/settings.h"
+#include "text.h"
+
+namespace launcher {
+namespace {
+
+std::string set_full_screen(Options& options, bool full_screen) {
+    if (options.full_screen && *options.full_screen != full_screen) {
+        return "options --fullscreen and --window cannot be combined";
+    }
+    options.full_screen = full_screen;
+    return {};
+}
+
+std::string set_volume(Options& options, const std::string& value) {
+    int volume = -1;
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), volume);
+    if (ec != std::errc() || end != value.data() + value.size() || volume < 0 || volume > 100) {
+        return join({"option --volume takes a whole number from 0 to 100, not '", value, "'"});
+    }
+    options.volume = volume;
+    return {};
+}
+
+std::string set_file(std::optional<std::filesystem::path>& file, std::string_view name,
+                     const std::string& value) {
+    if (value.empty()) return join({"option ", name, " needs a file"});
+    file = value;
+    return {};
+}
+
+std::string set_action(Options& options, Action action, std::string_view name) {
+    if (options.action != Action::Play && options.action != action) {
+        return join({"option ", name, " cannot be combined with another action"});
+    }
+    options.action = action;
+    return {};
+}
+
+const std::array kOptions{
+    OptionSpec{
+        "--help", "", "show this help and exit",
+        [](Options& o, const std::string&) { return set_action(o, Action::Help, "--help"); }},
+    OptionSpec{
+        "--version", "", "print the version and exit",
+        [](Options& o, const std::string&) { return set_action(o, Action::Version, "--version"); }},
+    OptionSpec{
+        "--setup", "", "run the installer again",
+        [](Options& o, const std::string&) { return set_action(o, Action::Setup, "--setup"); }},
+    OptionSpec{"--uninstall", "", "run the uninstaller END.EXE (DATA.DAT is kept)",
+               [](Options& o, const std::string&) {
+                   return set_action(o, Action::Uninstall, "--uninstall");
+               }},
+    OptionSpec{"--drive", "DIR", "use DIR as drive C: (instead of DORVALEN_DRIVE_C)",
+               [](Options& o, const std::string& value) {
+                   if (value.empty()) return std::string("option --drive needs a folder");
+                   o.drive = value;
+                   return std::string();
+               }},
+    OptionSpec{"--fullscreen", "", "start the game full screen (DORVALEN_FULLSCREEN=yes)",
+               [](Options& o, const std::string&) { return set_full_screen(o, true); }},
+    OptionSpec{"--window", "", "start the game in a window (DORVALEN_FULLSCREEN=no)",
+               [](Options& o, const std::string&) { return set_full_screen(o, false); }},
+    OptionSpec{"--volume", "N", "speaker loudness, 0 (mute) to 100 (DORVALEN_VOLUME)",
+               [](Options& o, const std::string& value) { return set_volume(o, value); }},
+    OptionSpec{"--record", "FILE",
+               "write the session into FILE as a key script that replays it (DORVALEN_RECORD)",
+               [](Options& o, const std::string& value) {
+                   return set_file(o.record, "--record", value);
+               }},
+    OptionSpec{"--replay", "FILE",
+               "play the recording FILE back at its pace; a key takes over (DORVALEN_INPUT)",
+               [](Options& o, const std::string& value) {
+                   return set_file(o.replay, "--replay", value);
+               }},
+    OptionSpec{"--headless", "",
+               "no window: a --replay writes its snapshots into FILE-shots/ (DORVALEN_VIDEO)",
+               [](Options& o, const std::string&) {
+                   o.headless = true;
+                   return std::string();
+               }},
+};
+
+const OptionSpec* find_option(std::string_view name) {
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.name == name) return &spec;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::span<const OptionSpec> option_table() { return kOptions; }
+
+Parsed parse_options(std::span<const std::string> args) {
+    Parsed parsed;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        std::string_view name = arg;
+        std::optional<std::string> inline_value;
+        if (std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+            name = std::string_view(arg).substr(0, eq);
+            inline_value = arg.substr(eq + 1);
+        }
+        const OptionSpec* spec = arg.starts_with("--") ? find_option(name) : nullptr;
+        if (!spec) {
+            parsed.error = join(
+                {arg.starts_with("-") ? "unknown option '" : "unexpected argument '", arg, "'"});
+            return parsed;
+        }
+        std::string value;
+        if (!spec->value.empty()) {
+            if (inline_value) {
+                value = *inline_value;
+            } else if (i + 1 < args.size()) {
+                value = args[++i];
+            } else {
+                parsed.error = join({"option ", name, " needs a value ", spec->value});
+                return parsed;
+            }
+        } else if (inline_value) {
+            parsed.error = join({"option ", name, " takes no value"});
+            return parsed;
+        }
+        parsed.error = spec->apply(parsed.options, value);
+        if (!parsed.error.empty()) return parsed;
+    }
+    return parsed;
+}
+
+std::string help_text() {
+    std::string text =
+        "Usage: dorvalen [OPTION]...\n"
+        "Plays DORVALEN GAME. The first run installs the game on drive C: with its own setup;\n"
+        "later runs start the installed game, brought up to date with this package first.\n\n";
+    for (const OptionSpec& spec : kOptions) {
+        std::string left = join({"  ", spec.name});
+        if (!spec.value.empty()) left += join({" ", spec.value});
+        if (left.size() < 20) left.resize(20, ' ');
+        text += join({left, " ", spec.help, "\n"});
+    }
+    text +=
+        "\nSettings of the PC: the settings file $XDG_CONFIG_HOME/dorvalen/dorvalen.conf\n"
+        "(~/.config/dorvalen/dorvalen.conf) holds them as 'key = value' lines; a variable\n"
+        "overrides the file, an option overrides both.\n";
+    auto row = [&text](std::string_view key, std::string_view variable, std::string_view value,
+                       std::string_view meaning) {
+        std::string line = join({"  ", key});
+        if (line.size() < 14) line.resize(14, ' ');
+        line += variable;
+        if (line.size() < 36) line.resize(36, ' ');
+        line += value;
+        if (line.size() < 70) line.resize(70, ' ');
+        text += join({line, " ", meaning, "\n"});
+    };
+    row("key", "variable", "default", "");
+    for (const pc::SettingInfo& setting : pc::setting_table()) {
+        row(setting.key, setting.variable, setting.default_value, "");
+        text += join({"                ", setting.meaning, "\n"});
+    }
+    text += "\nVariables of a run, not kept in the file (default: none):\n";
+    row("", "DORVALEN_RECORD", "", "file that receives the session (--record)");
+    row("", "DORVALEN_INPUT", "", "key script, or a recording to play back (--replay)");
+    row("", "DORVALEN_SHOTS", "", "folder for snapshots, and exit.png");
+    row("", "DORVALEN_SOUND_LOG", "", "file that receives the speaker log");
+    row("", "DORVALEN_CLOCK", "", "virtual or real (headless; default virtual)");
+    text += "See dorvalen(6).\n";
+    return text;
+}
+
+}  // namespace launcher
