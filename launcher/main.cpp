@@ -115,7 +115,8 @@ int launch(const launcher::Options& options, const char* argv0) {
     // The programs' own rule (the variable, the settings file, the default), made absolute once,
     // here, against the folder the player started in: the programs run in folders of their own
     // and must all see the same drive.
-    const pc::Settings settings = pc::settings_from_environment("dorvalen");
+    // What the file holds that cannot be used, the programs say.
+    const pc::Settings settings = pc::settings_from_environment("dorvalen", false);
     const fs::path drive_folder = settings.drive_c;
     setenv("DORVALEN_DRIVE_C", drive_folder.c_str(), 1);
 

@@ -79,7 +79,7 @@ const std::array kOptions{
                    return set_file(o.replay, "--replay", value);
                }},
     OptionSpec{"--headless", "",
-               "no window: a --replay writes its snapshots into FILE-shots/ (DORVALEN_VIDEO)",
+               "no window; a --replay writes its snapshots to NAME-shots/ beside it",
                [](Options& o, const std::string&) {
                    o.headless = true;
                    return std::string();
@@ -145,31 +145,26 @@ std::string help_text() {
         text += join({left, " ", spec.help, "\n"});
     }
     text +=
-        "\nSettings of the PC: the settings file $XDG_CONFIG_HOME/dorvalen/dorvalen.conf\n"
+        "\nSettings of the PC. The settings file $XDG_CONFIG_HOME/dorvalen/dorvalen.conf\n"
         "(~/.config/dorvalen/dorvalen.conf) holds them as 'key = value' lines; a variable\n"
-        "overrides the file, an option overrides both.\n";
-    auto row = [&text](std::string_view key, std::string_view variable, std::string_view value,
-                       std::string_view meaning) {
-        std::string line = join({"  ", key});
-        if (line.size() < 14) line.resize(14, ' ');
-        line += variable;
-        if (line.size() < 36) line.resize(36, ' ');
-        line += value;
-        if (line.size() < 70) line.resize(70, ' ');
-        text += join({line, " ", meaning, "\n"});
-    };
-    row("key", "variable", "default", "");
+        "overrides the file, and an option overrides both.\n\n"
+        "  key         variable             default\n";
     for (const pc::SettingInfo& setting : pc::setting_table()) {
-        row(setting.key, setting.variable, setting.default_value, "");
-        text += join({"                ", setting.meaning, "\n"});
+        std::string line = join({"  ", setting.key});
+        line.resize(14, ' ');
+        line += setting.variable;
+        line.resize(35, ' ');
+        text += join({line, setting.default_value, "\n      ", setting.meaning, "\n"});
     }
-    text += "\nVariables of a run, not kept in the file (default: none):\n";
-    row("", "DORVALEN_RECORD", "", "file that receives the session (--record)");
-    row("", "DORVALEN_INPUT", "", "key script, or a recording to play back (--replay)");
-    row("", "DORVALEN_SHOTS", "", "folder for snapshots, and exit.png");
-    row("", "DORVALEN_SOUND_LOG", "", "file that receives the speaker log");
-    row("", "DORVALEN_CLOCK", "", "virtual or real (headless; default virtual)");
-    text += "See dorvalen(6).\n";
+    text +=
+        "\nVariables of one run (none by default):\n"
+        "  DORVALEN_RECORD     file that receives the session as a key script (--record)\n"
+        "  DORVALEN_INPUT      key script; in a window, a recording played back (--replay)\n"
+        "  DORVALEN_SHOTS      folder for snapshots: shot NAME gives NAME.png, the last screen\n"
+        "                      exit.png\n"
+        "  DORVALEN_SOUND_LOG  file that receives the speaker log\n"
+        "  DORVALEN_CLOCK      virtual or real, for headless runs (virtual)\n"
+        "See dorvalen(6).\n";
     return text;
 }
 
