@@ -2,10 +2,11 @@
 # A window session under Xvfb, recorded and replayed headless: xdotool keys through a whole
 # round, the winner dialog, the list and a Ctrl+F5; the replay's exit.png is the window's last
 # screen, its shot the Ctrl+F5 picture, its tones the window's. The recording played back in a
-# window ends as the session did; a key ends a play-back and the player goes on from there. A
-# window session killed with SIGKILL leaves a recording that replays up to its last line.
-# Alt+Enter's choice and the window's scale persist in the settings file from one run to the
-# next, beside the file's other lines. Usage: session_test.sh DIST_DIR
+# window ends as the session did, a Ctrl+F5 meanwhile notwithstanding; a key ends a play-back
+# and the player goes on from there. A window session killed with SIGKILL leaves a recording
+# that replays up to its last line. Alt+Enter's choice and the window's scale persist in the
+# settings file from one run to the next, beside the file's other lines.
+# Usage: session_test.sh DIST_DIR
 set -u
 
 dist=$(cd "${1:?usage: session_test.sh DIST_DIR}" && pwd)
@@ -164,6 +165,10 @@ cmp -s "$run/drive/WINDOWS/Dorvalen/DATA.DAT" "$replay/drive/WINDOWS/Dorvalen/DA
 # --- the recording played back in a window, at its pace ----------------------------------------
 demo="$tmp/demo"
 start_window "$demo" DORVALEN_INPUT="$run/session.keys"
+# Ctrl+F5 is the window's, not the game's: it takes a picture and the play-back goes on.
+xdotool key ctrl+F5
+within 20 test -n "$(ls "$demo/data/dorvalen/screenshots" 2>/dev/null)" ||
+    fail "Ctrl+F5 took no picture during the play-back"
 timeout 60 tail --pid="$game_pid" -f /dev/null || fail "the play-back did not end at its YES"
 wait "$game_pid"
 status=$?
