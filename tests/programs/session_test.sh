@@ -164,8 +164,9 @@ cmp -s "$run/drive/WINDOWS/Dorvalen/DATA.DAT" "$replay/drive/WINDOWS/Dorvalen/DA
 
 # --- the recording played back in a window, at its pace ----------------------------------------
 demo="$tmp/demo"
-start_window "$demo" DORVALEN_INPUT="$run/session.keys"
+start_window "$demo" DORVALEN_INPUT="$run/session.keys" DORVALEN_RECORD="$demo/session.keys"
 # Ctrl+F5 is the window's, not the game's: it takes a picture and the play-back goes on.
+within 30 grep -q '^key 7$' "$demo/session.keys" || fail "the play-back typed no 7"
 xdotool key ctrl+F5
 within 20 test -n "$(ls "$demo/data/dorvalen/screenshots" 2>/dev/null)" ||
     fail "Ctrl+F5 took no picture during the play-back"
@@ -180,6 +181,10 @@ cmp -s "$run/data/dorvalen/screenshots/$shot.png" "$demo/shots/$shot.png" ||
     fail "the play-back's shot is not the Ctrl+F5 picture"
 [ "$(awk '{ print $2 }' "$run/sound.log")" = "$(awk '{ print $2 }' "$demo/sound.log")" ] ||
     fail "the play-back's tones are not the window's"
+# Recorded again, the play-back's keys come at the session's times.
+key_times() { awk '$1 == "wait" { t += $2 } $1 == "key" || $1 == "byte" { print t, $0 }' "$1"; }
+[ "$(key_times "$run/session.keys")" = "$(key_times "$demo/session.keys")" ] ||
+    fail "the play-back recorded other keys or times than the session's"
 
 # A key ends a play-back (and does only that); the player goes on from there, recorded.
 takeover="$tmp/takeover"
