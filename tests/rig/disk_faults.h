@@ -15,6 +15,12 @@ inline void set_write_failure_after(std::optional<long long> bytes) { limit_disk
 // The running machine's disk opens `opens` more files, then refuses (nullopt: no limit).
 inline void set_open_failure_after(std::optional<int> opens) { limit_disk_opens(opens); }
 
+// The `change`-th change of the running machine's disk kills the process (nullopt: none); see
+// pc::cut_power_at_disk_change.
+inline void kill_at_disk_change(std::optional<long long> change) {
+    cut_power_at_disk_change(change);
+}
+
 // The limit for the length of a scope.
 class FullDisk {
   public:
