@@ -4,7 +4,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "backends/backend.h"
 #include "backends/frame_pacing.h"
 #include "backends/key_map.h"
+#include "backends/screenshot.h"
 #include "backends/sdl_speaker.h"
 #include "backends/stop_signals.h"
 #include "backends/x11_display_loss.h"
@@ -80,37 +80,6 @@ struct WindowDeleter {
     void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
     void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
 };
-
-// Where Ctrl+F5 puts its pictures; empty when there is no home to put them in.
-std::filesystem::path screenshot_folder() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) {
-        return std::filesystem::path(xdg) / "dorvalen/screenshots";
-    }
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::filesystem::path(home) / ".local/share/dorvalen/screenshots";
-    return {};
-}
-
-// "DORVALEN GAME" at 2026-12-22 10:57:03 gives "dorvalen-game-20261222-105703".
-std::string screenshot_stem(const std::string& title) {
-    std::string stem;
-    for (char c : title) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (std::isalnum(u)) {
-            stem += static_cast<char>(std::tolower(u));
-        } else if (!stem.empty() && stem.back() != '-') {
-            stem += '-';
-        }
-    }
-    if (stem.empty() || stem.back() != '-') stem += '-';
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    return stem + stamp;
-}
 
 class WindowBackend : public Backend {
   public:
@@ -429,7 +398,10 @@ void WindowBackend::save_screenshot() {
                      ec.message().c_str());
         return;
     }
-    std::string stem = screenshot_stem(title_);
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::string stem = screenshot_stem(title_, local);
     std::filesystem::path file = folder / (stem + ".png");
     for (int n = 2; std::filesystem::exists(file, ec); ++n) {
         file = folder / (stem + "-" + std::to_string(n) + ".png");
