@@ -1,15 +1,20 @@
-// Where the window's Ctrl+F5 puts its pictures, and what it calls them.
+// Ctrl+F5's pictures: PNGs in $XDG_DATA_HOME/dorvalen/screenshots/ (~/.local/share/... when
+// unset), named after the program and the moment.
 #pragma once
 
+#include <array>
 #include <ctime>
-#include <filesystem>
 #include <string>
+
+#include "formats/driver_file.h"
+#include "pc/framebuffer.h"
 
 namespace pc {
 
-// $XDG_DATA_HOME/dorvalen/screenshots (when absolute), else ~/.local/share/dorvalen/screenshots;
-// empty when there is no home to put them in.
-std::filesystem::path screenshot_folder();
+// Saves the screen; gives the picture's name without ".png", or empty (with a line on standard
+// error) when it could not be saved.
+std::string save_screenshot(const Framebuffer& fb, const std::array<Rgb, 16>& palette,
+                            const std::string& title);
 
 // The title in lower-case words joined by '-', then the local time `at`: "DORVALEN GAME" at
 // 2026-12-22 10:57:03 gives "dorvalen-game-20261222-105703".
