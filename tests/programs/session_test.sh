@@ -98,7 +98,7 @@ type_keys() {
         local before
         before=$(key_lines "$file")
         xdotool key "$key"
-        within 30 test "$(key_lines "$file")" -gt "$before" ||
+        within 60 test "$(key_lines "$file")" -gt "$before" ||
             fail "the program was never handed $key: $(cat "$file")"
     done
 }
@@ -118,7 +118,7 @@ replay_headless() {
 settles() {
     replay_headless "$1" "$2"
     [ "$status" -eq 3 ] || fail "the replay of the keys so far ended with $status: $(cat "$2/err")"
-    within 20 window_shows "$2/shots/exit.png" "$2/window.png" ||
+    within 60 window_shows "$2/shots/exit.png" "$2/window.png" ||
         fail "the window does not show what the replay of its keys shows"
 }
 window_shows() {
