@@ -53,7 +53,7 @@ bool names_program(const fs::path& host) {
     std::string name = host.filename().string();
     if (name.size() < 4) return false;
     std::string tail = name.substr(name.size() - 4);
-    std::ranges::transform(tail, tail.begin(), [](char c) {
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](char c) {
         return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
     });
     return tail == ".EXE";
@@ -83,7 +83,8 @@ OpenFiles& open_files() { return machine().files(); }
 // Where `file` stands among the open streams; the end for a closed, foreign or null handle.
 auto find_stream(DosFile* file) {
     auto& streams = open_files().streams;
-    return std::ranges::find_if(streams, [&](const auto& s) { return s.get() == file; });
+    return std::find_if(streams.begin(), streams.end(),
+                        [&](const auto& s) { return s.get() == file; });
 }
 
 // The stream behind `file` when it is open; a closed or foreign handle is refused rather
