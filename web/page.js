@@ -27,6 +27,7 @@ let current = null;  // { program, module, host, title, done }
 let spare = null;    // a game instance made ahead, while the page waits for its first gesture
 let next = null;     // what the next gesture starts: { program, cwd } or null (by the drive)
 let lastError = '';
+let runs = 0;       // runs begun, each run's serial
 
 function say(text) {
     statusLine.textContent = text;
@@ -52,6 +53,11 @@ async function instantiate(program) {
     const module = await window[FACTORIES[program]]({
         host,
         noInitialRun: true,
+        // The C library reads its environment as it starts, before any program runs.
+        preRun: [(module) => {
+            module.ENV.DORVALEN_DRIVE_C = DRIVE;
+            if (volume !== null) module.ENV.DORVALEN_VOLUME = volume;
+        }],
         print: (text) => console.log(text),
         printErr: (text) => {
             console.warn(text);
@@ -60,7 +66,7 @@ async function instantiate(program) {
     });
     host.module = module;
     await mountDrive(module);
-    return { program, module, host, title: TITLES[program], done: null };
+    return { program, module, host, title: TITLES[program], done: null, serial: 0 };
 }
 
 function started(title) {
@@ -82,18 +88,14 @@ function driveFS() {
 
 async function run({ program, cwd }) {
     if (current && !current.host.ended) await stop();
-    let run;
-    if (spare && spare.program === program) {
-        run = spare;
-        spare = null;
-    } else {
-        run = await instantiate(program);
-    }
+    // The spare read the drive when the page loaded: it serves the first run only.
+    let run = spare && spare.program === program ? spare : null;
+    spare = null;
+    if (!run) run = await instantiate(program);
     current = run;
+    run.serial = ++runs;
     lastError = '';
     const { module, host } = run;
-    module.ENV.DORVALEN_DRIVE_C = DRIVE;
-    if (volume !== null) module.ENV.DORVALEN_VOLUME = volume;
     module.FS.chdir(cwd);
     hideOverlay();
     say(`${run.title} is running`);
@@ -303,6 +305,7 @@ window.dorvalen = {
     get speakerLog() { return speaker.log; },
     ready: null,
     run, stop, go, setupAgain, uninstall, recordsSize, downloadRecords, screenshot, driveFS,
+    saveDrive: () => saveDrive((current || spare).module),
 };
 
 fit();
