@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "game/game.h"
-#include "screen/testing.h"
+#include "game.h"
+#include "rig/testing.h"
 
 namespace {
 

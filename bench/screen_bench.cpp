@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "rig/testing.h"
 #include "screen/graph.h"
-#include "screen/testing.h"
 
 namespace {
 

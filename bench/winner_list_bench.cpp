@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
+#include "game.h"
+#include "rig/testing.h"
 #include "screen/disk.h"
-#include "screen/testing.h"
 
 namespace {
 

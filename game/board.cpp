@@ -1,5 +1,5 @@
 // The nine cells, the eight winning lines and the order in which a move tests them.
-#include "game/game.h"
+#include "game.h"
 
 std::int16_t matrix[4][4];
 std::int16_t mat[4][4];

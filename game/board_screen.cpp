@@ -1,5 +1,5 @@
 // The board screen and the marks drawn over it.
-#include "game/game.h"
+#include "game.h"
 #include "screen/graph.h"
 
 namespace {

@@ -73,6 +73,10 @@ void result();
 // Refill, then the board screen; returns 0, the next turn. Ignores `flag`.
 std::int16_t Clear(std::int16_t flag);
 
+// --- progress strip -------------------------------------------------------------------------
+// The progress strip between rounds, at the game's pace (fill style left solid 8).
+void graf();
+
 // --- quit confirmation ----------------------------------------------------------------------
 // "Meassage Box" with the YES/NO selector: YES ends the program (status 0), NO starts over.
 [[noreturn]] void msgbox();

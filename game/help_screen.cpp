@@ -1,7 +1,7 @@
 // The help screen: the rules, the keypad diagram and a blinking credit banner to a rising tone.
 #include <climits>
 
-#include "game/game.h"
+#include "game.h"
 #include "screen/console.h"
 #include "screen/graph.h"
 #include "screen/speaker.h"

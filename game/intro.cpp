@@ -1,6 +1,6 @@
 // The intro: circles sweep an X, a banner flashes, circles sweep a plus, the credits; then the
 // move loop. A key moves on to the move loop at the next key test and is left for it to read.
-#include "game/game.h"
+#include "game.h"
 #include "screen/console.h"
 #include "screen/graph.h"
 #include "screen/speaker.h"

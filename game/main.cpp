@@ -1,5 +1,5 @@
 // The game: graphics from the install directory, the intro, then the move loop.
-#include "game/game.h"
+#include "game.h"
 #include "screen/graph.h"
 #include "screen/program.h"
 

@@ -1,9 +1,9 @@
 // The move loop: one key at a time, dispatched to a move, a screen or the invalid-key response.
-#include "game/game.h"
+#include "dialogs/widgets.h"
+#include "game.h"
 #include "screen/console.h"
 #include "screen/graph.h"
 #include "screen/speaker.h"
-#include "screen/widgets.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 // The game's pace of the progress strip between rounds.
-#include "screen/widgets.h"
+#include "dialogs/widgets.h"
+#include "game.h"
 
 void graf() { graf_strip(kGameGraf); }

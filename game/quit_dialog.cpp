@@ -1,8 +1,8 @@
 // The quit confirmation, the only way the game ends.
-#include "game/game.h"
+#include "dialogs/widgets.h"
+#include "game.h"
 #include "screen/graph.h"
 #include "screen/program.h"
-#include "screen/widgets.h"
 
 void msgbox() {
     framebox(200, 350, "Meassage Box");

@@ -1,5 +1,5 @@
 // DATA.DAT: 120-byte records, no header, raw bytes, one record a read or a write.
-#include "game/game.h"
+#include "game.h"
 
 const char* const kRecordFile = "c:\\WINDOWS/DORVALEN/DATA.DAT";
 DosFile* fs = nullptr;

@@ -1,9 +1,9 @@
 // The end of a round: the win sequence, the unfinished round, and the fresh board after both.
-#include "game/game.h"
+#include "dialogs/widgets.h"
+#include "game.h"
 #include "screen/console.h"
 #include "screen/graph.h"
 #include "screen/speaker.h"
-#include "screen/widgets.h"
 
 std::int16_t Refresh(std::int16_t flag) {
     refill();

@@ -1,10 +1,10 @@
 // The winner entry dialog: offers to store the round's two names as one record.
 #include <cstring>
 
-#include "game/game.h"
+#include "dialogs/widgets.h"
+#include "game.h"
 #include "screen/console.h"
 #include "screen/graph.h"
-#include "screen/widgets.h"
 
 void winbox() {
     wk w;

@@ -1,10 +1,10 @@
 // The winner list: every stored record, ten to a page, numbered in the order of storing.
 #include <cstring>
 
-#include "game/game.h"
+#include "dialogs/widgets.h"
+#include "game.h"
 #include "screen/console.h"
 #include "screen/graph.h"
-#include "screen/widgets.h"
 
 namespace {
 

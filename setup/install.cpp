@@ -9,8 +9,9 @@
 
 int install_failures = 0;
 
-DosFile* p1;  // target of the copy in progress
-DosFile* p2;  // its source
+// The original's streams of the copy, kept by their names; nothing outside this file uses them.
+static DosFile* p1;  // target of the copy in progress
+static DosFile* p2;  // its source
 
 namespace {
 

@@ -1,6 +1,6 @@
+#include "dialogs/widgets.h"
 #include "screen/graph.h"
 #include "screen/speaker.h"
-#include "screen/widgets.h"
 #include "setup.h"
 
 void graf() { graf_strip(kSetupGraf); }

@@ -19,6 +19,8 @@ void install();
 void video();
 // The progress screen: two strips under their captions, then the outcome for 2000 ms.
 void progress_screen();
+// One progress strip at setup's pace (fill style left solid 8).
+void graf();
 // The summary screen: fixed file list, the starting-file line blinking until a key waits.
 void summary_screen();
 

@@ -1,8 +1,8 @@
+#include "dialogs/widgets.h"
 #include "screen/console.h"
 #include "screen/disk.h"
 #include "screen/graph.h"
 #include "screen/program.h"
-#include "screen/widgets.h"
 #include "setup.h"
 
 void setup_main() {

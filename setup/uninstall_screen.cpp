@@ -1,10 +1,10 @@
 #include <cstring>
 
+#include "dialogs/widgets.h"
 #include "screen/console.h"
 #include "screen/disk.h"
 #include "screen/graph.h"
 #include "screen/program.h"
-#include "screen/widgets.h"
 #include "setup.h"
 
 namespace {

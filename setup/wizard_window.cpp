@@ -1,5 +1,5 @@
+#include "dialogs/widgets.h"
 #include "screen/graph.h"
-#include "screen/widgets.h"
 #include "setup.h"
 
 void Swindow() {

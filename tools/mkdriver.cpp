@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/driver_file.h"
-#include "screen/stroke_font.h"
+#include "formats/driver_file.h"
+#include "formats/stroke_font.h"
 
 namespace fs = std::filesystem;
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/testing.h"
-#include "setup/setup.h"
+#include "rig/testing.h"
+#include "setup.h"
 
 extern char** environ;
 

@@ -10,9 +10,9 @@
 #include <memory>
 #include <vector>
 
-#include "backend.h"
-#include "settings.h"
-#include "web_keys.h"
+#include "backends/backend.h"
+#include "backends/web_keys.h"
+#include "pc/settings.h"
 
 namespace pc {
 

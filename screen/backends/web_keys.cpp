@@ -1,8 +1,8 @@
-#include "web_keys.h"
+#include "backends/web_keys.h"
 
 #include <cstdint>
 
-#include "code_page_437.h"
+#include "backends/code_page_437.h"
 
 namespace pc {
 namespace {

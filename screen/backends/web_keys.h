@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "backend.h"
+#include "backends/backend.h"
 
 namespace pc {
 

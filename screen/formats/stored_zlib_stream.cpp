@@ -1,7 +1,7 @@
 // A zlib stream of stored deflate blocks: what every PNG reader takes, made without zlib.
 #include <algorithm>
 
-#include "zlib_stream.h"
+#include "formats/zlib_stream.h"
 
 namespace pc {
 namespace {

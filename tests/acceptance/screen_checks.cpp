@@ -6,10 +6,10 @@
 #include <optional>
 #include <stdexcept>
 
+#include "formats/driver_file.h"
+#include "pc/framebuffer.h"
 #include "program_session.h"
-#include "screen/driver_file.h"
-#include "screen/framebuffer.h"
-#include "support/png_read.h"
+#include "rig/png_read.h"
 
 namespace acceptance {
 
@@ -49,7 +49,13 @@ std::string scan(const Shot& shot, int left, int top, int right, int bottom, Wan
     return {};
 }
 
-std::string quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// Texts here are built by appending: GCC 12 warns falsely (-Wrestrict) at "..." + string.
+std::string quoted(std::string_view s) {
+    std::string out = "\"";
+    out += s;
+    out += '"';
+    return out;
+}
 
 // The pixels of a segment as the screen layer rasterises it, as a 640x480 mask.
 std::vector<bool> segment_mask(const Segment& s) {
@@ -67,8 +73,12 @@ bool on(const std::vector<bool>& mask, int x, int y) {
 }
 
 std::string segment_name(const Segment& s) {
-    return "(" + std::to_string(s.x1) + ", " + std::to_string(s.y1) + ")-(" + std::to_string(s.x2) +
-           ", " + std::to_string(s.y2) + ")";
+    std::string name = "(";
+    name += std::to_string(s.x1) + ", " + std::to_string(s.y1);
+    name += ")-(";
+    name += std::to_string(s.x2) + ", " + std::to_string(s.y2);
+    name += ')';
+    return name;
 }
 
 // A font-0 mark, as text() checks it, but with the pixels of `strike` left out.

@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen/dos_path.h"
+#include "pc/dos_path.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/driver_file.h"
+#include "formats/driver_file.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/key_script.h"
+#include "backends/key_script.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <optional>
 #include <string>
 
-#include "game/game.h"
-#include "screen/testing.h"
+#include "game.h"
+#include "rig/testing.h"
 
 namespace {
 

@@ -34,7 +34,7 @@ fi
 
 echo "== building the fuzzers in $build"
 cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_COMPILER="$cxx" -DDORVALEN_FUZZ=ON >/dev/null
+    -DCMAKE_CXX_COMPILER="$cxx" -DDORVALEN_FUZZ=ON -DDORVALEN_WERROR=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 
 mkdir -p "$build/fuzz/artifacts"

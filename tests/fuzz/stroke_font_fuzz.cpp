@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/framebuffer.h"
-#include "screen/stroke_font.h"
+#include "formats/stroke_font.h"
+#include "pc/framebuffer.h"
 
 namespace {
 

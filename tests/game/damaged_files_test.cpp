@@ -12,9 +12,9 @@
 #include <random>
 
 #include "game_rig.h"
-#include "screen/testing.h"
-#include "support/png_read.h"
-#include "support/run_program.h"
+#include "rig/png_read.h"
+#include "rig/run_program.h"
+#include "rig/testing.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "game_rig.h"
-#include "screen/disk_faults.h"
+#include "pc/disk_faults.h"
 
 namespace {
 

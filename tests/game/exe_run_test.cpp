@@ -3,10 +3,10 @@
 
 #include <fstream>
 
-#include "screen/testing.h"
-#include "support/png_read.h"
-#include "support/run_program.h"
-#include "support/temp_folder.h"
+#include "rig/png_read.h"
+#include "rig/run_program.h"
+#include "rig/temp_folder.h"
+#include "rig/testing.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "game/game.h"
-#include "screen/machine.h"
-#include "support/png_read.h"
+#include "game.h"
+#include "pc/machine.h"
+#include "rig/png_read.h"
 
 namespace game_test {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "screen/testing.h"
-#include "support/temp_folder.h"
+#include "rig/temp_folder.h"
+#include "rig/testing.h"
 
 namespace game_test {
 

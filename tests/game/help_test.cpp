@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "game/game.h"
+#include "backends/tone.h"
+#include "game.h"
 #include "game_rig.h"
-#include "screen/machine.h"
-#include "screen/tone.h"
+#include "pc/machine.h"
 
 namespace game_test {
 namespace {

@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "game/game.h"
+#include "game.h"
 #include "game_rig.h"
+#include "pc/machine.h"
 #include "screen/graph.h"
-#include "screen/machine.h"
 
 namespace game_test {
 namespace {

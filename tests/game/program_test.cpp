@@ -5,9 +5,9 @@
 #include <iterator>
 
 #include "game_rig.h"
-#include "support/png_read.h"
-#include "support/run_program.h"
-#include "support/temp_folder.h"
+#include "rig/png_read.h"
+#include "rig/run_program.h"
+#include "rig/temp_folder.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game_rig.h"
-#include "screen/disk_faults.h"
+#include "pc/disk_faults.h"
 
 namespace {
 
@@ -11,10 +11,17 @@ namespace fs = std::filesystem;
 
 constexpr const char* kPrompt = "Press enter key to continue & `E' to exit ";
 
+// "w7", "l7": built by appending, since GCC 12 warns falsely (-Wrestrict) at "w" + string.
+std::string numbered(char letter, int i) {
+    std::string name(1, letter);
+    name += std::to_string(i);
+    return name;
+}
+
 // Records "w1"/"l1", "w2"/"l2", ... as the game would have stored them.
 std::string records(int n) {
     std::string out;
-    for (int i = 1; i <= n; ++i) out += record("w" + std::to_string(i), "l" + std::to_string(i));
+    for (int i = 1; i <= n; ++i) out += record(numbered('w', i), numbered('l', i));
     return out;
 }
 

@@ -1,9 +1,9 @@
 // The virtual clock is exact: a delay adds its whole length however the clock got to now.
 #include <gtest/gtest.h>
 
+#include "rig/testing.h"
 #include "screen/console.h"
 #include "screen/speaker.h"
-#include "screen/testing.h"
 
 namespace {
 

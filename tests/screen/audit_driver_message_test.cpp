@@ -1,8 +1,8 @@
 // The line that a missing graphics driver ends the program with points to where it comes from.
 #include <gtest/gtest.h>
 
+#include "rig/testing.h"
 #include "screen/graph.h"
-#include "screen/testing.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Odd key scripts: a byte order mark, stray control bytes, a folder named as the script.
 #include <gtest/gtest.h>
 
-#include "screen/key_script.h"
-#include "screen/machine.h"
-#include "support/temp_folder.h"
+#include "backends/key_script.h"
+#include "pc/machine.h"
+#include "rig/temp_folder.h"
 
 namespace {
 

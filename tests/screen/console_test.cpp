@@ -3,9 +3,9 @@
 
 #include <cstring>
 
+#include "rig/testing.h"
 #include "screen/console.h"
 #include "screen/graph.h"
-#include "screen/testing.h"
 
 namespace {
 

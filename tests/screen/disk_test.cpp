@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "rig/testing.h"
 #include "screen/disk.h"
-#include "screen/testing.h"
 
 extern char** environ;
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "screen/dos_path.h"
-#include "support/temp_folder.h"
+#include "pc/dos_path.h"
+#include "rig/temp_folder.h"
 
 namespace {
 

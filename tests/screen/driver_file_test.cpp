@@ -1,5 +1,5 @@
 // The graphics driver file: round trip, damage found with a reason, and the built driver.
-#include "screen/driver_file.h"
+#include "formats/driver_file.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <functional>
 #include <iterator>
 
-#include "screen/checksum.h"
-#include "screen/testing.h"
+#include "formats/checksum.h"
+#include "rig/testing.h"
 
 namespace {
 

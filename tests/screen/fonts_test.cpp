@@ -5,9 +5,9 @@
 #include <functional>
 #include <iterator>
 
-#include "screen/checksum.h"
-#include "screen/stroke_font.h"
-#include "screen/testing.h"
+#include "formats/checksum.h"
+#include "formats/stroke_font.h"
+#include "rig/testing.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 // The headless PC's clock, key delivery, snapshots and the end of a script.
 #include <gtest/gtest.h>
 
+#include "rig/png_read.h"
+#include "rig/temp_folder.h"
+#include "rig/testing.h"
 #include "screen/console.h"
 #include "screen/graph.h"
 #include "screen/speaker.h"
-#include "screen/testing.h"
-#include "support/png_read.h"
-#include "support/temp_folder.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "screen/key_script.h"
+#include "backends/key_script.h"
 
 #include <gtest/gtest.h>
 

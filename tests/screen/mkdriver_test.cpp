@@ -9,9 +9,9 @@
 #include <iterator>
 #include <string>
 
-#include "screen/driver_file.h"
-#include "screen/stroke_font.h"
-#include "support/temp_folder.h"
+#include "formats/driver_file.h"
+#include "formats/stroke_font.h"
+#include "rig/temp_folder.h"
 
 namespace {
 
@@ -36,9 +36,16 @@ class MkdriverTest : public ::testing::Test {
     // Runs mkdriver on root/fonts into root/out; the exit status, stderr in `errors`.
     int run(std::string& errors) {
         const fs::path tool = fs::path(DORVALEN_DIST_DIR).parent_path() / "mkdriver";
-        const std::string command = "'" + tool.string() + "' '" + (root_ / "fonts").string() +
-                                    "' '" + (root_ / "out").string() + "' 2>'" +
-                                    (root_ / "errors").string() + "'";
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) at "'" + string.
+        std::string command = "'";
+        command += tool.string();
+        command += "' '";
+        command += (root_ / "fonts").string();
+        command += "' '";
+        command += (root_ / "out").string();
+        command += "' 2>'";
+        command += (root_ / "errors").string();
+        command += "'";
         const int status = std::system(command.c_str());
         errors = slurp(root_ / "errors");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

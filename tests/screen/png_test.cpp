@@ -1,14 +1,14 @@
 // Snapshots: the screen written as PNG and read back through the test reader.
-#include "screen/png.h"
+#include "formats/png.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
 
-#include "screen/testing.h"
-#include "support/png_read.h"
-#include "support/temp_folder.h"
+#include "rig/png_read.h"
+#include "rig/temp_folder.h"
+#include "rig/testing.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "screen/framebuffer.h"
-#include "screen/testing.h"
+#include "pc/framebuffer.h"
+#include "rig/testing.h"
 
 namespace {
 

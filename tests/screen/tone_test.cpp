@@ -1,5 +1,5 @@
 // The speaker's samples: pitch, silence, fades, a change of pitch and band-limiting.
-#include "screen/tone.h"
+#include "backends/tone.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The dialog frame, the YES/NO selector and the progress strip, pixel by pixel and on the clock.
-#include "screen/widgets.h"
+#include "dialogs/widgets.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "pc/machine.h"
+#include "rig/png_read.h"
+#include "rig/temp_folder.h"
+#include "rig/testing.h"
 #include "screen/console.h"
 #include "screen/graph.h"
-#include "screen/machine.h"
 #include "screen/speaker.h"
-#include "screen/testing.h"
-#include "support/png_read.h"
-#include "support/temp_folder.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // failed rows and the players' records.
 #include <gtest/gtest.h>
 
-#include "setup/setup.h"
+#include "setup.h"
 #include "setup_rig.h"
 
 namespace setup_test {

@@ -2,9 +2,9 @@
 // summary screen that blinks until a key is waiting.
 #include <gtest/gtest.h>
 
+#include "dialogs/widgets.h"
 #include "screen/graph.h"
-#include "screen/widgets.h"
-#include "setup/setup.h"
+#include "setup.h"
 #include "setup_rig.h"
 
 namespace setup_test {

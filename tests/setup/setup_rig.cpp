@@ -3,10 +3,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "pc/machine.h"
+#include "rig/png_read.h"
 #include "screen/graph.h"
-#include "screen/machine.h"
-#include "setup/setup.h"
-#include "support/png_read.h"
+#include "setup.h"
 
 namespace setup_test {
 

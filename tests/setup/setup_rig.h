@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "screen/testing.h"
-#include "support/temp_folder.h"
+#include "rig/temp_folder.h"
+#include "rig/testing.h"
 
 namespace setup_test {
 

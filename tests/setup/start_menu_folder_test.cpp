@@ -2,7 +2,7 @@
 // on, with the login name ("player" on the rig) standing in where that names no safe folder.
 #include <gtest/gtest.h>
 
-#include "setup/setup.h"
+#include "setup.h"
 #include "setup_rig.h"
 
 namespace setup_test {

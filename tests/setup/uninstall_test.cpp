@@ -1,7 +1,7 @@
 // The uninstaller END.EXE: it takes away what setup installed and keeps the players' records.
 #include <gtest/gtest.h>
 
-#include "setup/setup.h"
+#include "setup.h"
 #include "setup_rig.h"
 
 namespace setup_test {

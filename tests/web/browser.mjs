@@ -48,12 +48,14 @@ export async function openPage(session, query = 'clock=virtual') {
     return page;
 }
 
-// One press of a real key: { key, code, ctrl, alt, shift }.
-export async function press(page, { key, code, ctrl = false, alt = false, shift = false }) {
+// One press of a real key: { key, code, ctrl, alt, shift, repeat } (repeat: the host's repeat of a
+// key held down).
+export async function press(page, { key, code, ctrl = false, alt = false, shift = false, repeat = false }) {
     const modifiers = (alt ? 1 : 0) | (ctrl ? 2 : 0) | (shift ? 8 : 0);
     const text = key.length === 1 && !ctrl ? key : '';
     await page.cdp.send('Input.dispatchKeyEvent', {
         type: text ? 'keyDown' : 'rawKeyDown', key, code, text, unmodifiedText: text, modifiers,
+        autoRepeat: repeat,
     });
     await page.cdp.send('Input.dispatchKeyEvent', { type: 'keyUp', key, code, modifiers });
 }

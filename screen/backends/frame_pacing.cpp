@@ -1,0 +1,17 @@
+#include "backends/frame_pacing.h"
+
+#include <algorithm>
+
+namespace pc {
+
+FrameClock::time_point frame_time(const FramePace& pace, FrameClock::time_point waiting_since,
+                                  FrameClock::time_point now,
+                                  std::optional<FrameClock::time_point> deadline) {
+    FrameClock::time_point at = std::max(now, pace.last_frame + pace.refresh);
+    if (deadline && at + pace.present_cost > *deadline) {
+        at = std::max(at, waiting_since + kLongestFrameWait);
+    }
+    return at;
+}
+
+}  // namespace pc

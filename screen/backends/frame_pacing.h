@@ -1,0 +1,30 @@
+// When the window shows a picture the program drew: at most one present a refresh, so that
+// none queues behind the display. A present that would run a delay past its deadline (a slow,
+// unaccelerated host) waits for a longer one, unless the picture has waited longer than a quick
+// animation's frame.
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+namespace pc {
+
+using FrameClock = std::chrono::steady_clock;
+
+// Longest that a drawn picture waits for a present that fits between the program's delays.
+constexpr auto kLongestFrameWait = std::chrono::milliseconds(50);
+
+// What the rule knows of the window's presents.
+struct FramePace {
+    FrameClock::time_point last_frame{};  // when the last present began
+    FrameClock::duration refresh{};       // one refresh of the display
+    FrameClock::duration present_cost{};  // the slowest recent present
+};
+
+// When a picture that waits since `waiting_since` is to be shown, asked at `now` by a wait that
+// ends at `deadline` (none: a key wait). Never before `now`.
+FrameClock::time_point frame_time(const FramePace& pace, FrameClock::time_point waiting_since,
+                                  FrameClock::time_point now,
+                                  std::optional<FrameClock::time_point> deadline);
+
+}  // namespace pc

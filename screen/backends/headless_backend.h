@@ -1,0 +1,53 @@
+// The PC without a window: keys from a key script, snapshots on request, a virtual clock.
+#pragma once
+
+#include <chrono>
+#include <string_view>
+#include <vector>
+
+#include "backends/backend.h"
+#include "backends/key_script.h"
+#include "pc/settings.h"
+
+namespace pc {
+
+class HeadlessBackend : public Backend {
+public:
+    // Reads the script of `settings`; throws ProgramEnd (status 2) for a line it cannot read.
+    HeadlessBackend(const Settings& settings, const Framebuffer& fb, KeyQueue& keys);
+
+    // More script lines, timed from the later of the script's end and now (in-process tests).
+    void append_script(std::string_view text);
+
+    std::uint64_t now_ms() override;
+    void wait_until(std::uint64_t deadline_ms) override;
+    void poll() override;
+    void wait_for_key() override;
+    void set_tone(int) override {}
+    void graphics_opened(const std::array<Rgb, 16>& palette) override { palette_ = palette; }
+    void graphics_closed() override {}
+    // Snapshots the program's clock never reached show the final screen.
+    void run_ended() override;
+
+private:
+    // Delivers the events due by now, in script order; when the program is about to act on the
+    // keys (a key wait, not a delay), a shot of the same moment that follows keys waits for it.
+    void deliver_due(bool program_acts);
+    // Moves the clock to `t` (virtual) or sleeps until it (real).
+    void advance_to(std::uint64_t t);
+    void take_shot(const std::string& name);
+    [[noreturn]] void script_ended();
+
+    const Framebuffer& fb_;
+    KeyQueue& keys_;
+    std::optional<std::filesystem::path> shots_dir_;
+    std::array<Rgb, 16> palette_{};
+    std::vector<ScriptEvent> events_;
+    std::size_t next_ = 0;
+    std::uint64_t script_end_ms_ = 0;
+    bool real_clock_;
+    std::uint64_t virtual_now_ = 0;
+    std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace pc

@@ -1,0 +1,452 @@
+// The PC in a window: the screen scaled up sharply, the keyboard, the speaker on the sound
+// device, and real time. Every wait sleeps in the window's event queue until its deadline or
+// the next event, so a key acts at once and a program waiting for one uses next to no CPU.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backends/backend.h"
+#include "backends/frame_pacing.h"
+#include "backends/key_map.h"
+#include "backends/sdl_speaker.h"
+#include "backends/stop_signals.h"
+#include "backends/x11_display_loss.h"
+#include "formats/png.h"
+#include "pc/settings.h"
+
+namespace pc {
+
+extern const std::array<Rgb, 16> kStandardPalette;
+
+namespace {
+
+using Clock = FrameClock;
+
+// The part of the desktop the window may take at its start.
+constexpr double kDesktopShare = 0.8;
+constexpr int kFallbackRefreshHz = 60;
+
+[[noreturn]] void no_window(const std::string& why) {
+    throw ProgramEnd{1, "no window can be opened (" + why +
+                            "); without a display, run with DORVALEN_VIDEO=headless"};
+}
+
+// SDL from start to end of the backend, video and events always, sound when there is any.
+class SdlSession {
+  public:
+    explicit SdlSession(const std::string& app_name) {
+        SDL_SetHint(SDL_HINT_APP_NAME, app_name.c_str());
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, app_name.c_str());
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        // Video (with events) and nothing more: a joystick or sensor subsystem would make SDL
+        // poll every few milliseconds instead of sleeping in the event queue.
+        {
+            QuietStderr quiet;
+            if (SDL_Init(SDL_INIT_VIDEO) != 0) no_window(SDL_GetError());
+        }
+        // Without a display SDL falls back to drawing nowhere; only who asks for that gets it.
+        const std::string driver = SDL_GetCurrentVideoDriver();
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked)) {
+            SDL_Quit();
+            no_window("no display found");
+        }
+        if (driver == "x11") display_loss_ = std::make_unique<DisplayLossHandler>();
+    }
+    ~SdlSession() {
+        SDL_Quit();
+        display_loss_.reset();
+    }
+    SdlSession(const SdlSession&) = delete;
+    SdlSession& operator=(const SdlSession&) = delete;
+
+  private:
+    std::unique_ptr<DisplayLossHandler> display_loss_;
+};
+
+struct WindowDeleter {
+    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+    void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+
+// Where Ctrl+F5 puts its pictures; empty when there is no home to put them in.
+std::filesystem::path screenshot_folder() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) {
+        return std::filesystem::path(xdg) / "dorvalen/screenshots";
+    }
+    const char* home = std::getenv("HOME");
+    if (home && *home) return std::filesystem::path(home) / ".local/share/dorvalen/screenshots";
+    return {};
+}
+
+// "DORVALEN GAME" at 2026-12-22 10:57:03 gives "dorvalen-game-20261222-105703".
+std::string screenshot_stem(const std::string& title) {
+    std::string stem;
+    for (char c : title) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (std::isalnum(u)) {
+            stem += static_cast<char>(std::tolower(u));
+        } else if (!stem.empty() && stem.back() != '-') {
+            stem += '-';
+        }
+    }
+    if (stem.empty() || stem.back() != '-') stem += '-';
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    return stem + stamp;
+}
+
+class WindowBackend : public Backend {
+  public:
+    WindowBackend(const Settings& settings, const Framebuffer& fb, KeyQueue& keys);
+
+    std::uint64_t now_ms() override;
+    void wait_until(std::uint64_t deadline_ms) override;
+    void poll() override;
+    void wait_for_key() override;
+    void set_tone(int hz) override { speaker_->set_tone(hz); }
+    void graphics_opened(const std::array<Rgb, 16>& palette) override;
+    void graphics_closed() override {}
+
+  private:
+    void open_window();
+    void read_refresh_rate();
+    // Every event already queued.
+    void handle_pending();
+    // Sleeps until the next event, which is handled, or until `until` (forever when unset).
+    void wait_event(std::optional<Clock::time_point> until);
+    // Throws ProgramEnd when the window is closed or the program is told to stop.
+    void handle(const SDL_Event& event);
+    // A picture that the window does not show yet.
+    bool frame_waiting() const;
+    // When the waiting picture is to be shown by a wait that ends at `deadline` (none: a key
+    // wait); nothing when no picture waits.
+    std::optional<Clock::time_point> next_frame(Clock::time_point now,
+                                                std::optional<Clock::time_point> deadline);
+    void present();
+    void toggle_full_screen();
+    void save_screenshot();
+
+    const Framebuffer& fb_;
+    KeyQueue& keys_;
+    std::string title_;
+    Clock::time_point start_;
+    KeyTranslator translator_;
+    std::array<Rgb, 16> palette_;
+    std::array<std::uint32_t, 16> argb_{};
+    std::vector<std::uint32_t> pixels_;
+
+    // Before SDL starts, so that SDL installs no signal handlers of its own, and until after
+    // SDL has ended, so that a stop stuck anywhere in the window's end still ends.
+    StopSignals stop_signals_;
+    SdlSession session_;
+    std::unique_ptr<SDL_Window, WindowDeleter> window_;
+    std::unique_ptr<SDL_Renderer, WindowDeleter> renderer_;
+    std::unique_ptr<SDL_Texture, WindowDeleter> texture_;
+    std::unique_ptr<SdlSpeaker> speaker_;
+
+    bool texture_stale_ = true;  // the texture does not hold the framebuffer's picture
+    std::uint64_t texture_version_ = 0;
+    bool redraw_ = true;  // the window lost its picture (exposed, resized)
+    bool minimized_ = false;
+    FramePace pace_{.present_cost = std::chrono::milliseconds(2)};
+    std::optional<Clock::time_point> waiting_since_;  // of the picture not shown yet
+
+    bool full_screen_ = false;
+    SDL_Rect windowed_{};  // where the window was before full screen
+};
+
+WindowBackend::WindowBackend(const Settings& settings, const Framebuffer& fb, KeyQueue& keys)
+    : fb_(fb),
+      keys_(keys),
+      title_(settings.title),
+      start_(Clock::now()),
+      palette_(kStandardPalette),
+      pixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight),
+      session_(title_) {
+    graphics_opened(palette_);
+    open_window();
+    speaker_ = std::make_unique<SdlSpeaker>(settings.volume);
+}
+
+void WindowBackend::open_window() {
+    // The largest whole factor that leaves a fifth of the desktop free, in the desktop's own
+    // units; a high-DPI display then gets more pixels for each of them, all sharp.
+    int scale = 1;
+    SDL_Rect desktop;
+    if (SDL_GetDisplayBounds(0, &desktop) == 0) {
+        scale = std::max(1, std::min(static_cast<int>(desktop.w * kDesktopShare) / kScreenWidth,
+                                     static_cast<int>(desktop.h * kDesktopShare) / kScreenHeight));
+    }
+    window_.reset(SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   kScreenWidth * scale, kScreenHeight * scale,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!window_) no_window(SDL_GetError());
+    SDL_SetWindowMinimumSize(window_.get(), kScreenWidth, kScreenHeight);
+
+    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
+    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
+    if (!renderer_) no_window(SDL_GetError());
+    texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight));
+    if (!texture_) no_window(SDL_GetError());
+    SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+    read_refresh_rate();
+
+    // Nothing here uses the mouse; its events would only wake the waits.
+    for (Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
+                        SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION, SDL_TEXTEDITING}) {
+        SDL_EventState(type, SDL_IGNORE);
+    }
+    SDL_StartTextInput();
+}
+
+void WindowBackend::read_refresh_rate() {
+    SDL_DisplayMode mode{};
+    int hz = kFallbackRefreshHz;
+    int display = SDL_GetWindowDisplayIndex(window_.get());
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0) {
+        hz = mode.refresh_rate;
+    }
+    pace_.refresh = std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(1)) / hz;
+}
+
+std::uint64_t WindowBackend::now_ms() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
+}
+
+void WindowBackend::wait_until(std::uint64_t deadline_ms) {
+    const Clock::time_point deadline = start_ + std::chrono::milliseconds(deadline_ms);
+    for (;;) {
+        handle_pending();
+        Clock::time_point now = Clock::now();
+        std::optional<Clock::time_point> frame = next_frame(now, deadline);
+        if (frame && *frame <= now) {
+            present();
+            continue;
+        }
+        if (now >= deadline) return;
+        wait_event(frame ? std::min(*frame, deadline) : deadline);
+    }
+}
+
+void WindowBackend::poll() {
+    handle_pending();
+    // A test for a key is meant to be quick: a present that takes longer waits for the
+    // program's next delay, unless the picture has waited too long already.
+    Clock::time_point now = Clock::now();
+    std::optional<Clock::time_point> frame = next_frame(now, now + std::chrono::milliseconds(1));
+    if (frame && *frame <= now) present();
+}
+
+void WindowBackend::wait_for_key() {
+    for (;;) {
+        handle_pending();
+        if (!keys_.empty()) return;
+        Clock::time_point now = Clock::now();
+        std::optional<Clock::time_point> frame = next_frame(now, std::nullopt);
+        if (frame && *frame <= now) {
+            present();
+            continue;
+        }
+        wait_event(frame);
+    }
+}
+
+void WindowBackend::graphics_opened(const std::array<Rgb, 16>& palette) {
+    palette_ = palette;
+    for (std::size_t i = 0; i < palette.size(); ++i) {
+        argb_[i] = 0xFF000000u | static_cast<std::uint32_t>(palette[i].r) << 16 |
+                   static_cast<std::uint32_t>(palette[i].g) << 8 | palette[i].b;
+    }
+    texture_stale_ = true;
+}
+
+void WindowBackend::handle_pending() {
+    if (StopSignals::requested()) throw ProgramEnd{0, ""};
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event);
+}
+
+void WindowBackend::wait_event(std::optional<Clock::time_point> until) {
+    SDL_Event event;
+    if (!until) {
+        if (SDL_WaitEvent(&event)) handle(event);
+        return;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*until - Clock::now());
+    if (left.count() >= 1) {
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(left.count()))) handle(event);
+    } else {
+        // The queue's timeout counts whole milliseconds; the last fraction is slept exactly.
+        std::this_thread::sleep_until(*until);
+    }
+}
+
+void WindowBackend::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            throw ProgramEnd{0, ""};
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE:
+                    throw ProgramEnd{0, ""};
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    minimized_ = true;
+                    break;
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                    read_refresh_rate();
+                    redraw_ = true;
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_SHOWN:
+                    minimized_ = false;
+                    redraw_ = true;
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    redraw_ = true;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            texture_stale_ = true;
+            redraw_ = true;
+            break;
+        case SDL_KEYDOWN: {
+            const SDL_Keysym& key = event.key.keysym;
+            // The window's own keys; the program never sees them.
+            if ((key.mod & KMOD_ALT) &&
+                (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER)) {
+                if (!event.key.repeat) toggle_full_screen();
+                break;
+            }
+            if ((key.mod & KMOD_CTRL) && key.scancode == SDL_SCANCODE_F5) {
+                if (!event.key.repeat) save_screenshot();
+                break;
+            }
+            translator_.key_down(key, keys_);
+            break;
+        }
+        case SDL_KEYUP:
+            translator_.key_up();
+            break;
+        case SDL_TEXTINPUT:
+            translator_.text(event.text.text, keys_);
+            break;
+        default:
+            break;
+    }
+}
+
+bool WindowBackend::frame_waiting() const {
+    return !minimized_ && (redraw_ || texture_stale_ || fb_.version() != texture_version_);
+}
+
+std::optional<Clock::time_point> WindowBackend::next_frame(
+    Clock::time_point now, std::optional<Clock::time_point> deadline) {
+    if (!frame_waiting()) return std::nullopt;
+    if (!waiting_since_) waiting_since_ = now;
+    return frame_time(pace_, *waiting_since_, now, deadline);
+}
+
+void WindowBackend::present() {
+    const Clock::time_point begin = Clock::now();
+    pace_.last_frame = begin;
+    waiting_since_.reset();
+    if (texture_stale_ || fb_.version() != texture_version_) {
+        const std::uint8_t* indices = fb_.data();
+        for (std::size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = argb_[indices[i] & 15];
+        SDL_UpdateTexture(texture_.get(), nullptr, pixels_.data(),
+                          kScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
+        texture_version_ = fb_.version();
+        texture_stale_ = false;
+    }
+    redraw_ = false;
+    // The picture at the largest whole factor that fits, centred on black.
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
+    int scale = std::max(1, std::min(width / kScreenWidth, height / kScreenHeight));
+    SDL_Rect target{(width - kScreenWidth * scale) / 2, (height - kScreenHeight * scale) / 2,
+                    kScreenWidth * scale, kScreenHeight * scale};
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
+    SDL_RenderPresent(renderer_.get());
+    // The slowest of the recent presents, forgotten slowly.
+    Clock::duration cost = Clock::now() - begin;
+    pace_.present_cost = std::max(cost, pace_.present_cost * 9 / 10);
+}
+
+void WindowBackend::toggle_full_screen() {
+    SDL_Window* window = window_.get();
+    if (!full_screen_) {
+        SDL_GetWindowPosition(window, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window, &windowed_.w, &windowed_.h);
+        full_screen_ = SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowSize(window, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window, windowed_.x, windowed_.y);
+        full_screen_ = false;
+    }
+    redraw_ = true;
+}
+
+void WindowBackend::save_screenshot() {
+    std::filesystem::path folder = screenshot_folder();
+    if (folder.empty()) {
+        std::fprintf(stderr, "screenshot: neither XDG_DATA_HOME nor HOME is set\n");
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        std::fprintf(stderr, "screenshot: folder %s cannot be made: %s\n", folder.c_str(),
+                     ec.message().c_str());
+        return;
+    }
+    std::string stem = screenshot_stem(title_);
+    std::filesystem::path file = folder / (stem + ".png");
+    for (int n = 2; std::filesystem::exists(file, ec); ++n) {
+        file = folder / (stem + "-" + std::to_string(n) + ".png");
+    }
+    std::string error;
+    if (write_png(file, fb_, palette_, error)) {
+        std::fprintf(stderr, "screenshot saved as %s\n", file.c_str());
+    } else {
+        std::fprintf(stderr, "screenshot %s: %s\n", file.c_str(), error.c_str());
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> make_window_backend(const Settings& settings, const Framebuffer& fb,
+                                             KeyQueue& keys) {
+    return std::make_unique<WindowBackend>(settings, fb, keys);
+}
+
+}  // namespace pc

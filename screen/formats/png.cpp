@@ -1,0 +1,77 @@
+// Snapshots as PNG: 640x480, 8-bit RGB (colour type 2), one zlib stream in one IDAT chunk.
+#include "formats/png.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "formats/checksum.h"
+#include "formats/zlib_stream.h"
+
+namespace pc {
+
+namespace {
+
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void put_chunk(std::vector<std::uint8_t>& out, const char type[4],
+               const std::vector<std::uint8_t>& data) {
+    put_u32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t type_at = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put_u32(out, crc32_of({out.data() + type_at, 4 + data.size()}));
+}
+
+}  // namespace
+
+bool write_png(const std::filesystem::path& file, const Framebuffer& fb,
+               const std::array<Rgb, 16>& palette, std::string& error) {
+    // Each row: filter type 0, then the RGB bytes.
+    constexpr std::size_t kRowBytes = 1 + 3 * static_cast<std::size_t>(kScreenWidth);
+    std::vector<std::uint8_t> raw(kRowBytes * kScreenHeight);
+    const std::uint8_t* index = fb.data();
+    for (int y = 0; y < kScreenHeight; ++y) {
+        std::uint8_t* row = raw.data() + static_cast<std::size_t>(y) * kRowBytes;
+        *row++ = 0;
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const Rgb c = palette[*index++ & 0x0F];
+            *row++ = c.r;
+            *row++ = c.g;
+            *row++ = c.b;
+        }
+    }
+    std::vector<std::uint8_t> packed;
+    if (!zlib_stream(raw, packed)) {
+        error = "snapshot " + file.string() + " could not be compressed";
+        return false;
+    }
+
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> header;
+    put_u32(header, kScreenWidth);
+    put_u32(header, kScreenHeight);
+    header.insert(header.end(),
+                  {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, adaptive filters, no interlace
+    put_chunk(png, "IHDR", header);
+    put_chunk(png, "IDAT", packed);
+    put_chunk(png, "IEND", {});
+
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (out) {
+        out.write(reinterpret_cast<const char*>(png.data()),
+                  static_cast<std::streamsize>(png.size()));
+        out.close();
+    }
+    if (!out) {
+        error = "snapshot " + file.string() + " cannot be written: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace pc

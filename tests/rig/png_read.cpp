@@ -1,0 +1,224 @@
+// PNG reading for tests, enough for our snapshots and for plain PNGs of other tools.
+#include "rig/png_read.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "formats/checksum.h"
+
+namespace pc::testing {
+
+namespace {
+
+std::uint32_t be32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) << 24 | static_cast<std::uint32_t>(p[1]) << 16 |
+           static_cast<std::uint32_t>(p[2]) << 8 | p[3];
+}
+
+int paeth(int a, int b, int c) {
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    if (pa <= pb && pa <= pc) return a;
+    return pb <= pc ? b : c;
+}
+
+bool fail(std::string& error, std::string why) {
+    error = std::move(why);
+    return false;
+}
+
+}  // namespace
+
+Rgb PngImage::rgb_at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return Rgb{0, 0, 0};
+    const std::uint8_t* p = rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+    return Rgb{p[0], p[1], p[2]};
+}
+
+int PngImage::index_at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return -1;
+    return palette_index(rgb_at(x, y));
+}
+
+int palette_index(Rgb c) {
+    for (std::size_t i = 0; i < kStandardPalette.size(); ++i) {
+        if (kStandardPalette[i].r == c.r && kStandardPalette[i].g == c.g &&
+            kStandardPalette[i].b == c.b) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+bool decode_png(std::span<const std::uint8_t> bytes, PngImage& out, std::string& error) {
+    static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) {
+        return fail(error, "not a PNG (no signature)");
+    }
+    std::size_t pos = 8;
+    std::uint32_t width = 0, height = 0;
+    int colour_type = -1;
+    std::vector<std::uint8_t> packed;
+    std::vector<Rgb> plte;
+    bool ended = false;
+    while (!ended) {
+        if (bytes.size() - pos < 12) return fail(error, "cut short inside a chunk header");
+        const std::uint32_t length = be32(&bytes[pos]);
+        if (length > bytes.size() - pos - 12) return fail(error, "chunk longer than the file");
+        const std::uint8_t* type = &bytes[pos + 4];
+        const std::uint8_t* data = type + 4;
+        const std::uint32_t stored = be32(data + length);
+        if (stored != pc::crc32_of({type, length + 4})) {
+            return fail(error, "bad CRC in chunk " + std::string(type, type + 4));
+        }
+        const std::string name(type, type + 4);
+        if (name == "IHDR") {
+            if (length != 13) return fail(error, "IHDR of wrong size");
+            width = be32(data);
+            height = be32(data + 4);
+            colour_type = data[9];
+            if (data[8] != 8) return fail(error, "bit depth " + std::to_string(data[8]));
+            if (data[10] != 0 || data[11] != 0 || data[12] != 0) {
+                return fail(error, "unsupported compression, filter or interlace method");
+            }
+            if (width == 0 || height == 0 || width > 16384 || height > 16384) {
+                return fail(error, "image size out of range");
+            }
+        } else if (name == "PLTE") {
+            for (std::uint32_t i = 0; i + 2 < length; i += 3) {
+                plte.push_back(Rgb{data[i], data[i + 1], data[i + 2]});
+            }
+        } else if (name == "IDAT") {
+            packed.insert(packed.end(), data, data + length);
+        } else if (name == "IEND") {
+            ended = true;
+        }
+        pos += 12 + length;
+    }
+    int channels = 0;
+    switch (colour_type) {
+        case 0:
+            channels = 1;
+            break;
+        case 2:
+            channels = 3;
+            break;
+        case 3:
+            channels = 1;
+            break;
+        case 4:
+            channels = 2;
+            break;
+        case 6:
+            channels = 4;
+            break;
+        default:
+            return fail(error, "no IHDR or unsupported colour type");
+    }
+    const std::size_t stride = static_cast<std::size_t>(width) * channels;
+    std::vector<std::uint8_t> raw((stride + 1) * height);
+    uLongf raw_size = static_cast<uLongf>(raw.size());
+    if (uncompress(raw.data(), &raw_size, packed.data(), static_cast<uLong>(packed.size())) !=
+            Z_OK ||
+        raw_size != raw.size()) {
+        return fail(error, "image data does not inflate to the image size");
+    }
+
+    std::vector<std::uint8_t> prev(stride, 0), cur(stride);
+    PngImage image;
+    image.width = static_cast<int>(width);
+    image.height = static_cast<int>(height);
+    image.rgb.resize(static_cast<std::size_t>(width) * height * 3);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = raw.data() + y * (stride + 1);
+        const int filter = row[0];
+        for (std::size_t i = 0; i < stride; ++i) {
+            const int a = i >= static_cast<std::size_t>(channels) ? cur[i - channels] : 0;
+            const int b = prev[i];
+            const int c = i >= static_cast<std::size_t>(channels) ? prev[i - channels] : 0;
+            int predictor = 0;
+            switch (filter) {
+                case 0:
+                    predictor = 0;
+                    break;
+                case 1:
+                    predictor = a;
+                    break;
+                case 2:
+                    predictor = b;
+                    break;
+                case 3:
+                    predictor = (a + b) / 2;
+                    break;
+                case 4:
+                    predictor = paeth(a, b, c);
+                    break;
+                default:
+                    return fail(error, "unknown row filter " + std::to_string(filter));
+            }
+            cur[i] = static_cast<std::uint8_t>(row[1 + i] + predictor);
+        }
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const std::uint8_t* p = cur.data() + static_cast<std::size_t>(x) * channels;
+            Rgb c{};
+            if (colour_type == 2 || colour_type == 6) {
+                c = Rgb{p[0], p[1], p[2]};
+            } else if (colour_type == 3) {
+                if (p[0] >= plte.size()) return fail(error, "palette index beyond PLTE");
+                c = plte[p[0]];
+            } else {
+                c = Rgb{p[0], p[0], p[0]};
+            }
+            std::uint8_t* o = image.rgb.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+            o[0] = c.r;
+            o[1] = c.g;
+            o[2] = c.b;
+        }
+        std::swap(prev, cur);
+    }
+    out = std::move(image);
+    return true;
+}
+
+bool read_png(const std::filesystem::path& file, PngImage& out, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return fail(error, file.string() + " cannot be opened");
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    if (!decode_png(bytes, out, error)) {
+        error = file.string() + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::uint8_t> read_screen_indices(const std::filesystem::path& file) {
+    PngImage image;
+    std::string error;
+    if (!read_png(file, image, error) || image.width != 640 || image.height != 480) return {};
+    std::vector<std::uint8_t> indices(640 * 480);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const int index = image.index_at(x, y);
+            indices[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)] =
+                static_cast<std::uint8_t>(index < 0 ? 255 : index);
+        }
+    }
+    return indices;
+}
+
+PngImage read_shot(const std::filesystem::path& folder, std::string_view name) {
+    PngImage image;
+    std::string error;
+    EXPECT_TRUE(read_png(folder / (std::string(name) + ".png"), image, error))
+        << name << ": " << error;
+    return image;
+}
+
+}  // namespace pc::testing

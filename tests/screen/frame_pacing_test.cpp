@@ -1,0 +1,56 @@
+// The window's frame pacing: one present a refresh, and a present that would make a delay late
+// held back, but never past a quick animation's frame.
+#include "backends/frame_pacing.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+
+namespace {
+
+using namespace std::chrono_literals;
+using pc::FrameClock;
+
+FrameClock::duration ms(double count) {
+    return std::chrono::duration_cast<FrameClock::duration>(
+        std::chrono::duration<double, std::milli>(count));
+}
+// A time `count` milliseconds into the test's own timeline, and back.
+FrameClock::time_point at(double count) { return FrameClock::time_point{} + ms(count); }
+double ms_of(FrameClock::time_point t) {
+    return std::chrono::duration<double, std::milli>(t - FrameClock::time_point{}).count();
+}
+
+struct Case {
+    const char* what;
+    double last_frame, waiting_since, now;
+    std::optional<double> deadline;  // none: a key wait
+    double present_cost;
+    double expected;
+};
+
+TEST(FramePacing, ShowsAPictureWhenTheRefreshAndTheProgramsDelayAllow) {
+    constexpr double kRefresh = 1000.0 / 60;  // 16.67 ms
+    const Case cases[] = {
+        {"a key wait shows at once after a refresh", 0, 100, 100, std::nullopt, 2, 100},
+        {"a key wait waits for the next refresh", 90, 95, 95, std::nullopt, 2, 90 + kRefresh},
+        {"a delay that leaves room shows at once", 0, 100, 100, 150, 2, 100},
+        {"a delay that leaves room waits for the refresh", 90, 95, 95, 150, 2, 90 + kRefresh},
+        {"a present just fitting before the deadline", 0, 100, 100, 102, 2, 100},
+        {"a present that makes the delay late waits for a longer one", 0, 100, 100, 101, 2, 150},
+        {"a refresh wait that makes the delay late holds it back", 90, 95, 95, 107, 2, 145},
+        {"a picture that waited the longest frame shows at once", 0, 40, 100, 101, 2, 100},
+        {"a slow host: the present's cost against a short delay", 0, 100, 110, 120, 15, 150},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const pc::FramePace pace{at(c.last_frame), ms(kRefresh), ms(c.present_cost)};
+        std::optional<FrameClock::time_point> deadline;
+        if (c.deadline) deadline = at(*c.deadline);
+        EXPECT_NEAR(ms_of(pc::frame_time(pace, at(c.waiting_since), at(c.now), deadline)),
+                    c.expected, 1e-3);
+    }
+}
+
+}  // namespace
