@@ -13,6 +13,7 @@ class Presenter {
         this.request = 0;
         this.shown = -1;
         this.frames = 0;
+        this.shownAt = [];  // performance.now() of the latest presents, for the page's bench
     }
 
     frame(heap, indices, rgb, version) {
@@ -41,6 +42,8 @@ class Presenter {
         this.context.putImageData(this.image, 0, 0);
         this.shown = p.version;
         ++this.frames;
+        this.shownAt.push(performance.now());
+        if (this.shownAt.length > 64) this.shownAt.shift();
     }
 
     // The picture the program last handed over is on the canvas.
@@ -132,6 +135,7 @@ export class Host {
 
     // A key press for the program (a KeyboardEvent or the same fields).
     press({ code, key, ctrlKey, altKey, shiftKey }) {
+        this.pressedAt = performance.now();
         this.keys.push({ code, key, ctrl: !!ctrlKey, alt: !!altKey, shift: !!shiftKey });
         // Only a key wait needs waking: a delay's end takes the keys that came meanwhile.
         if (this.waiting && this.waiting.forKey) this.wake();

@@ -35,6 +35,8 @@ function say(text) {
 
 const scripts = new Map();
 function loadScript(program) {
+    // The page may have loaded it already (index.html loads the game's).
+    if (window[FACTORIES[program]]) return Promise.resolve();
     if (!scripts.has(program)) {
         scripts.set(program, new Promise((resolve, reject) => {
             const script = document.createElement('script');

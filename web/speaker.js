@@ -6,6 +6,9 @@ const LOWEST_HZ = 19;
 const HIGHEST_HZ = 20000;
 const FADE_FROM_HZ = 12000;
 const RAMP_S = 0.002;
+// A sound device that only plays silence still costs the tab a thread's wake-ups: it rests
+// after this long without a tone, and wakes for the next one.
+const REST_AFTER_MS = 2000;
 
 function overtoneWeight(hz) {
     if (hz <= FADE_FROM_HZ) return 1;
@@ -20,6 +23,7 @@ export class Speaker {
         this.volume = 30;
         this.sounding = null; // { oscillator, gain }
         this.waves = new Map();
+        this.rest = 0;
         // One line a change, as DORVALEN_SOUND_LOG has it: "<ms> <hz>".
         this.log = [];
     }
@@ -34,6 +38,8 @@ export class Speaker {
             }
         }
         if (this.context.state === 'suspended') this.context.resume();
+        // Until the first tone there is nothing to play.
+        this.restSoon();
     }
 
     tone(atMs, hz) {
@@ -44,6 +50,8 @@ export class Speaker {
             this.silence(now);
             return;
         }
+        clearTimeout(this.rest);
+        if (this.context.state === 'suspended') this.context.resume();
         if (this.sounding) {
             this.sounding.oscillator.setPeriodicWave(this.wave(hz));
             this.sounding.oscillator.frequency.setValueAtTime(hz, now);
@@ -68,6 +76,14 @@ export class Speaker {
         s.gain.gain.setValueAtTime(s.gain.gain.value, now);
         s.gain.gain.linearRampToValueAtTime(0, now + RAMP_S);
         s.oscillator.stop(now + RAMP_S + 0.005);
+        this.restSoon();
+    }
+
+    restSoon() {
+        clearTimeout(this.rest);
+        this.rest = setTimeout(() => {
+            if (!this.sounding && this.context.state === 'running') this.context.suspend();
+        }, REST_AFTER_MS);
     }
 
     wave(hz) {

@@ -20,13 +20,16 @@ self.addEventListener('fetch', (event) => {
     const request = event.request;
     if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
     event.respondWith((async () => {
-        const cache = await caches.open(CACHE);
         try {
             const response = await fetch(request);
-            if (response.ok) await cache.put(request, response.clone());
+            // The page need not wait for the copy to be kept.
+            if (response.ok) {
+                const copy = response.clone();
+                event.waitUntil(caches.open(CACHE).then((cache) => cache.put(request, copy)));
+            }
             return response;
         } catch (error) {
-            const kept = await cache.match(request, { ignoreSearch: true });
+            const kept = await caches.match(request, { ignoreSearch: true });
             if (kept) return kept;
             throw error;
         }
