@@ -29,8 +29,9 @@ public:
 
     // Milliseconds since program start.
     virtual std::uint64_t now_ms() = 0;
-    // Returns at `deadline_ms`, never earlier; keys typed meanwhile join the queue.
-    virtual void wait_until(std::uint64_t deadline_ms) = 0;
+    // A delay of `length_ms` (which the program's own clock counts) that returns at
+    // `deadline_ms`, never earlier; keys typed meanwhile join the queue.
+    virtual void wait_until(std::uint64_t deadline_ms, std::uint64_t length_ms) = 0;
     // Keys due by now join the queue; a changed picture may be shown.
     virtual void poll() = 0;
     // Returns once the queue holds a key; throws ProgramEnd when no key can come.

@@ -117,7 +117,7 @@ class WindowBackend : public Backend {
     WindowBackend(const Settings& settings, const Framebuffer& fb, KeyQueue& keys);
 
     std::uint64_t now_ms() override;
-    void wait_until(std::uint64_t deadline_ms) override;
+    void wait_until(std::uint64_t deadline_ms, std::uint64_t length_ms) override;
     void poll() override;
     void wait_for_key() override;
     void set_tone(int hz) override { speaker_->set_tone(hz); }
@@ -232,7 +232,7 @@ std::uint64_t WindowBackend::now_ms() {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
 }
 
-void WindowBackend::wait_until(std::uint64_t deadline_ms) {
+void WindowBackend::wait_until(std::uint64_t deadline_ms, std::uint64_t) {
     const Clock::time_point deadline = start_ + std::chrono::milliseconds(deadline_ms);
     for (;;) {
         handle_pending();

@@ -1,4 +1,5 @@
-// How the PC is configured: the DORVALEN_* environment variables.
+// How the PC is configured: the settings file, overridden by the DORVALEN_* environment
+// variables (which the launcher's options set).
 #pragma once
 
 #include <filesystem>
@@ -18,6 +19,11 @@ struct Settings {
     std::optional<std::filesystem::path> shots_dir;
     std::optional<std::filesystem::path> sound_log;
     int volume = 30;
+    bool full_screen = false;
+    int scale = 0;  // the window's whole scale; 0: the largest that fits the desktop
+    std::optional<std::filesystem::path> record_file;
+    // Where the window keeps the player's choices (full screen, scale); empty: nowhere.
+    std::filesystem::path settings_file;
     std::string title;       // window title
     std::string login;       // the host's login name
     std::filesystem::path start_dir;  // host folder current at start
@@ -25,7 +31,18 @@ struct Settings {
     std::optional<std::vector<std::string>> environment;
 };
 
-// Reads the environment; throws ProgramEnd (status 2) with one line for an unusable value.
+// Reads the settings file and the environment; throws ProgramEnd (status 2) with one line for
+// an unusable variable. What the file holds that cannot be used gets a warning line on
+// standard error, and the default.
 Settings settings_from_environment(const std::string& title);
+
+// The settings a player can give (file key, variable, default, what it is), for --help.
+struct SettingInfo {
+    const char* key;
+    const char* variable;
+    const char* default_value;
+    const char* meaning;
+};
+const std::vector<SettingInfo>& setting_table();
 
 }  // namespace pc

@@ -23,5 +23,5 @@ void delay(int ms) {
         from = m.delay_deadline;
     }
     m.delay_deadline = from + static_cast<std::uint64_t>(ms);
-    m.backend().wait_until(m.delay_deadline);
+    m.backend().wait_until(m.delay_deadline, static_cast<std::uint64_t>(ms));
 }
