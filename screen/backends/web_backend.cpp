@@ -69,7 +69,7 @@ class WebBackend : public Backend {
 
     std::uint64_t now_ms() override { return static_cast<std::uint64_t>(page_now()); }
 
-    void wait_until(std::uint64_t deadline_ms) override {
+    void wait_until(std::uint64_t deadline_ms, std::uint64_t) override {
         for (;;) {
             take_keys();
             if (now_ms() >= deadline_ms) return;
