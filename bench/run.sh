@@ -292,7 +292,7 @@ web_missing() {
     local r
     for r in "${web_rows[@]}"; do row "${r%%|*}" "n/a ($1)" "${r#*|}" "—"; done
 }
-if ! command -v emcmake >/dev/null || ! command -v chromium >/dev/null; then
+if ! command -v emcc >/dev/null || ! command -v chromium >/dev/null; then
     web_missing "no emscripten or chromium: tools/packages.sh WEB_PACKAGES"
 elif [ ! -d "$root/tests/web/node_modules/puppeteer-core" ]; then
     web_missing "no puppeteer-core: npm ci in tests/web"
@@ -302,7 +302,8 @@ else
         web_missing "the web build failed"
     else
         timeout -k 5 120 env NODE_PATH="$root/tests/web/node_modules" \
-            node "$root/bench/web_bench.mjs" "$build/web/site" >"$tmp/web.out" 2>"$tmp/web.err" || true
+            node "$root/bench/web_bench.mjs" "$build/web/site" \
+            >"$tmp/web.out" 2>"$tmp/web.err" || true
         size=$(sed -n 's/^web size: \([0-9.]*\) KiB.*/\1/p' "$tmp/web.out")
         parts=$(sed -n 's/^web size: [0-9.]* KiB gzipped (\(.*\))/\1/p' "$tmp/web.out")
         first=$(sed -n 's/^first frame: \([0-9.]*\) ms.*/\1/p' "$tmp/web.out")

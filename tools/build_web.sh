@@ -7,7 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build-web}")
 shift || true
-for tool in emcmake emcc node; do
+for tool in em-config emcc node; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "error: the web package needs $tool (Debian packages emscripten and nodejs;" \
              "tools/packages.sh installs them)" >&2
@@ -16,7 +16,9 @@ for tool in emcmake emcc node; do
 done
 # Debian's emscripten finds its JavaScript parser among the system's Node modules.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+toolchain=$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake
 # The build-time generator runs under the plain Node, not with the flags emscripten would add.
-emcmake cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" "$@" >/dev/null
+cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" \
+    "$@" >/dev/null
 cmake --build "$build" -j "${DORVALEN_JOBS:-8}"

@@ -35,7 +35,8 @@ class Presenter {
         const heap = p.heap();
         for (let i = 0; i < 16; ++i) {
             const at = p.rgb + 3 * i;
-            this.colours[i] = (0xff000000 | (heap[at + 2] << 16) | (heap[at + 1] << 8) | heap[at]) >>> 0;
+            const abgr = 0xff000000 | (heap[at + 2] << 16) | (heap[at + 1] << 8) | heap[at];
+            this.colours[i] = abgr >>> 0;
         }
         const indices = heap.subarray(p.indices, p.indices + 640 * 480);
         for (let i = 0; i < indices.length; ++i) this.pixels[i] = this.colours[indices[i] & 15];

@@ -1,7 +1,9 @@
 // The page: one program of the package at a time on the canvas, drive C: in the browser's
 // storage, and the buttons around it. The first visit runs setup; a visit after it has
 // installed the game runs the installed game, as the desktop's play.sh does.
-import { DRIVE, PACKAGE, find, folderSize, isFile, mountDrive, programOf, saveDrive } from './drive.js';
+import {
+    DRIVE, PACKAGE, find, folderSize, isFile, mountDrive, programOf, saveDrive,
+} from './drive.js';
 import { Host } from './host.js';
 import { Speaker } from './speaker.js';
 
@@ -79,8 +81,12 @@ function started(title) {
 // The program the drive says to start: the installed game, else setup from the package.
 function byDrive(FS) {
     const game = find(FS, DRIVE, INSTALLED_GAME);
-    if (game && programOf(FS, game) === 'game') return { program: 'game', cwd: game.replace(/\/[^/]*$/, '') };
+    if (game && programOf(FS, game) === 'game') return { program: 'game', cwd: folderOf(game) };
     return { program: 'setup', cwd: PACKAGE };
+}
+
+function folderOf(path) {
+    return path.replace(/\/[^/]*$/, '');
 }
 
 // The drive as the running (or last) program sees it; before any run, the spare instance's.
@@ -104,7 +110,8 @@ async function run({ program, cwd }) {
     run.done = (async () => {
         let status;
         try {
-            status = await module.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
+            status = await module.ccall('main', 'number', ['number', 'number'], [0, 0],
+                { async: true });
         } catch (error) {
             status = 1;
             lastError = `${run.title} stopped: ${error}`;
@@ -172,7 +179,7 @@ async function uninstall() {
     const FS = driveFS();
     const installed = find(FS, DRIVE, INSTALLED_UNINSTALLER);
     if (installed && programOf(FS, installed) === 'end') {
-        await run({ program: 'end', cwd: installed.replace(/\/[^/]*$/, '') });
+        await run({ program: 'end', cwd: folderOf(installed) });
     } else {
         await run({ program: 'end', cwd: `${PACKAGE}/SUPPORT` });
     }
@@ -298,7 +305,8 @@ window.addEventListener('pagehide', () => {
 });
 
 if ('serviceWorker' in navigator) {
-    navigator.serviceWorker.register('sw.js').catch((error) => console.warn(`offline copy: ${error}`));
+    navigator.serviceWorker.register('sw.js')
+        .catch((error) => console.warn(`no offline copy: ${error}`));
 }
 
 // For the page's tests and anyone at the console.

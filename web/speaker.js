@@ -62,7 +62,8 @@ export class Speaker {
         oscillator.frequency.setValueAtTime(hz, now);
         const gain = this.context.createGain();
         gain.gain.setValueAtTime(0, now);
-        gain.gain.linearRampToValueAtTime(Math.min(Math.max(this.volume, 0), 100) / 100, now + RAMP_S);
+        const level = Math.min(Math.max(this.volume, 0), 100) / 100;
+        gain.gain.linearRampToValueAtTime(level, now + RAMP_S);
         oscillator.connect(gain).connect(this.context.destination);
         oscillator.start(now);
         this.sounding = { oscillator, gain };

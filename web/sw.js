@@ -9,7 +9,9 @@ const FILES = [
 ];
 
 self.addEventListener('install', (event) => {
-    event.waitUntil(caches.open(CACHE).then((cache) => cache.addAll(FILES)).then(() => self.skipWaiting()));
+    event.waitUntil(caches.open(CACHE)
+        .then((cache) => cache.addAll(FILES))
+        .then(() => self.skipWaiting()));
 });
 
 self.addEventListener('activate', (event) => {

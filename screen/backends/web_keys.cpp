@@ -14,11 +14,10 @@ struct ExtendedKey {
 
 // Keys without a character, by their place on the keyboard: 0, then this scan code.
 constexpr ExtendedKey kExtendedKeys[] = {
-    {"ArrowUp", 72}, {"ArrowLeft", 75}, {"ArrowRight", 77}, {"ArrowDown", 80},
-    {"Home", 71},    {"End", 79},       {"PageUp", 73},     {"PageDown", 81},
-    {"Insert", 82},  {"Delete", 83},    {"F1", 59},         {"F2", 60},
-    {"F3", 61},      {"F4", 62},        {"F5", 63},         {"F6", 64},
-    {"F7", 65},      {"F8", 66},        {"F9", 67},         {"F10", 68},
+    {"ArrowUp", 72}, {"ArrowLeft", 75}, {"ArrowRight", 77}, {"ArrowDown", 80}, {"Home", 71},
+    {"End", 79},     {"PageUp", 73},    {"PageDown", 81},   {"Insert", 82},    {"Delete", 83},
+    {"F1", 59},      {"F2", 60},        {"F3", 61},         {"F4", 62},        {"F5", 63},
+    {"F6", 64},      {"F7", 65},        {"F8", 66},         {"F9", 67},        {"F10", 68},
     {"F11", 133},    {"F12", 134},
 };
 

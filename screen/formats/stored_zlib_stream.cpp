@@ -38,7 +38,8 @@ bool zlib_stream(std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>&
         at += length;
     } while (at < bytes.size());
     const std::uint32_t check = adler32_of(bytes);
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(check >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(check >> shift));
     return true;
 }
 
