@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # Makes the README's pictures: builds the programs, installs the game with setup on a new drive
 # C: in a temporary folder, plays the key scripts of docs/screens/ on the headless PC, and copies
-# every snapshot that a script names with `shot NAME` to docs/pictures/NAME.png.
+# every snapshot that a script names with `shot NAME` to docs/pictures/NAME.png. Beside each
+# script SCRIPT.keys it stores what the run leaves: SCRIPT.sound, the speaker log (when the run
+# sounds a tone), and SCRIPT.DATA.DAT, the record file (when there is one on the drive).
+#
+# This is the one way to store new pictures, sound logs and record files. The replay test
+# (tests/replays) plays the same scripts the same way and fails on any pixel or byte that
+# differs from what is stored here.
 #
 #   docs/make_pictures.sh [BUILD_FOLDER]     (default: build/ at the top of the tree)
 set -euo pipefail
@@ -26,7 +32,7 @@ dist="$build/dist"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 drive="$work/drive_c"
-mkdir -p "$work/home" "$work/shots"
+mkdir -p "$work/home" "$work/shots" "$work/sounds" "$work/records"
 
 fail() { echo "make_pictures: $*" >&2; exit 1; }
 
@@ -34,16 +40,20 @@ fail() { echo "make_pictures: $*" >&2; exit 1; }
 on_drive() { find "$drive" -ipath "$drive/$1" -print -quit; }
 
 # play DIR PROGRAM SCRIPT STATUS: runs PROGRAM in DIR on the headless PC with the key script
-# docs/screens/SCRIPT.keys and a small fixed environment, and checks its exit status.
+# docs/screens/SCRIPT.keys and a small fixed environment, checks its exit status, and keeps the
+# record file the run leaves.
 play() {
-    local dir=$1 program=$2 script="$screens/$3.keys" want=$4 status=0
+    local dir=$1 program=$2 script="$screens/$3.keys" want=$4 status=0 left
     echo "== $3"
     mkdir -p "$work/shots/$3"
     (cd "$dir" && env -i PATH=/usr/bin:/bin HOME="$work/home" DORVALEN_VIDEO=headless \
         DORVALEN_CLOCK=virtual DORVALEN_DRIVE_C="$drive" DORVALEN_INPUT="$script" \
-        DORVALEN_SHOTS="$work/shots/$3" "$program" 2>"$work/stderr") || status=$?
+        DORVALEN_SHOTS="$work/shots/$3" DORVALEN_SOUND_LOG="$work/sounds/$3.log" \
+        "$program" 2>"$work/stderr") || status=$?
     [ "$status" = "$want" ] ||
         fail "$program ran $3.keys to exit status $status, not $want: $(cat "$work/stderr")"
+    left=$(on_drive 'WINDOWS/Dorvalen/DATA.DAT')
+    if [ -n "$left" ]; then cp "$left" "$work/records/$3.DATA.DAT"; fi
 }
 
 # setup from the package, as a user runs it: it installs onto the new drive, then refuses to
@@ -90,8 +100,13 @@ for keys in "$screens"/*.keys; do
         count=$((count + 1))
     done
 done
-# Only now that every run went well, the old pictures give way to the new.
+# Only now that every run went well, the old pictures, logs and records give way to the new.
 mkdir -p "$pictures"
-rm -f "$pictures"/*.png
+rm -f "$pictures"/*.png "$screens"/*.sound "$screens"/*.DATA.DAT
 cp "$work/pictures"/*.png "$pictures/"
-echo "$count pictures in docs/pictures"
+for log in "$work/sounds"/*.log; do
+    # A run without a tone leaves an empty log, which is no log.
+    if [ -s "$log" ]; then cp "$log" "$screens/$(basename "$log" .log).sound"; fi
+done
+cp "$work/records"/*.DATA.DAT "$screens/"
+echo "$count pictures in docs/pictures; sound logs and record files in docs/screens"

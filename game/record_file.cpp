@@ -4,20 +4,9 @@
 const char* const kRecordFile = "c:\\WINDOWS/DORVALEN/DATA.DAT";
 DosFile* fs = nullptr;
 
-namespace {
-
-// Cuts the file back to `length` through a fresh handle: the failed one may still hold
-// bytes that it could not write.
-void cut_back(long length) {
-    fs = dos_fopen(kRecordFile, "ab");
-    if (fs == nullptr) return;
-    if (dos_filelength(fs) > length) dos_ftruncate(fs, length);
-    dos_fclose(fs);
-    fs = nullptr;
-}
-
-}  // namespace
-
+// The stream holds the file for itself from the open to the close, so the torn-tail cut, the
+// append and the cut-back of a failed append are one change: no other game's record can fall
+// between the measure and the cut.
 bool store_record(const wk* w) {
     fs = dos_fopen(kRecordFile, "ab");
     if (fs == nullptr) return false;
@@ -27,9 +16,10 @@ bool store_record(const wk* w) {
     long whole = length < 0 ? -1 : length - length % SIZE;
     bool stored = whole >= 0 && (whole == length || dos_ftruncate(fs, whole) == 0) &&
                   dos_fwrite(w, SIZE, 1, fs) == 1 && dos_fflush(fs) == 0;
+    // A half-written record is cut off again, leaving the stored records as they were.
+    if (!stored && whole >= 0) dos_ftruncate(fs, whole);
     if (dos_fclose(fs) != 0) stored = false;
     fs = nullptr;
-    if (!stored && whole >= 0) cut_back(whole);
     return stored;
 }
 

@@ -60,14 +60,15 @@ void copy(const char* t, const char* s) {
             break;
         }
     }
-    // A target cut short is removed, not left half-written: a short driver would stand as
-    // the mark of an installation, and the next run would refuse to install.
+    // The copy takes the target's name only when it closes whole, so no kill, power loss or
+    // full disk leaves a short file there; a short driver would stand as the mark of an
+    // installation. A target that is not copied whole is removed, an older one too.
     if (ok && !dos_feof(p2)) {
         std::strcpy(reason, "reading ");
         std::strncat(reason, s, 40);
         std::strcat(reason, " failed");
         dos_fclose(p2);
-        dos_fclose(p1);
+        dos_fdiscard(p1);
         dos_remove(t);
         row_failed(t, reason);
         return;

@@ -9,26 +9,18 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "pc/disk_faults.h"
+#include "pc/disk_limits.h"
+#include "pc/disk_stream.h"
 #include "pc/machine.h"
 
 extern char** environ;
 
 namespace fs = std::filesystem;
-
-struct DosFile {
-    std::FILE* stream = nullptr;
-    fs::path host;
-    bool writing = false;
-    // A program file made on the drive must be runnable on the host once it is complete.
-    bool grant_run = false;
-    // A write was refused by the test hook's full disk: flush and close report the loss.
-    bool refused = false;
-};
 
 namespace pc {
 
@@ -37,9 +29,7 @@ struct OpenFiles {
     std::vector<std::string> environment;
     std::vector<char*> environment_list;
     std::string host_path;
-    // Bytes the disk still takes, and opens it still allows (disk_faults.h); none: no limit.
-    std::optional<long long> write_budget;
-    std::optional<int> open_budget;
+    DiskFaults faults;  // disk_limits.h; a machine boots without any
 
     OpenFiles() = default;
     OpenFiles(const OpenFiles&) = delete;
@@ -59,25 +49,6 @@ bool names_program(const fs::path& host) {
     return tail == ".EXE";
 }
 
-// chmod u+x,g+x,o+x as the umask allows, the way a host tool marks a program it made.
-void grant_run_permission(const fs::path& host) {
-    struct stat info {};
-    if (::stat(host.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(host.c_str(), (info.st_mode & 07777) | (0111 & ~mask));
-}
-
-int close_stream(DosFile& file) {
-    int status = 0;
-    // A write that failed earlier lost data even when the final flush succeeds.
-    if (file.writing && (std::ferror(file.stream) || file.refused)) status = -1;
-    if (std::fclose(file.stream) != 0) status = -1;
-    file.stream = nullptr;
-    if (file.grant_run) grant_run_permission(file.host);
-    return status;
-}
-
 OpenFiles& open_files() { return machine().files(); }
 
 // Where `file` stands among the open streams; the end for a closed, foreign or null handle.
@@ -90,12 +61,25 @@ auto find_stream(DosFile* file) {
 // The stream behind `file` when it is open; a closed or foreign handle is refused rather
 // than followed.
 DosFile* open_stream(DosFile* file) {
-    return find_stream(file) == open_files().streams.end() ? nullptr : file;
+    auto& streams = open_files().streams;
+    // The stream used last is nearly always the one asked for again.
+    if (!streams.empty() && streams.back().get() == file) return file;
+    return find_stream(file) == streams.end() ? nullptr : file;
+}
+
+// Takes the stream behind `file` out of the open ones; null for a closed or foreign handle.
+std::unique_ptr<DosFile> take_stream(DosFile* file) {
+    auto& streams = open_files().streams;
+    auto found = find_stream(file);
+    if (found == streams.end()) return nullptr;
+    std::unique_ptr<DosFile> owned = std::move(*found);
+    streams.erase(found);
+    return owned;
 }
 
 // How many of `wanted` bytes the disk takes now; marks `file` when it takes fewer.
 std::size_t take_from_budget(DosFile& file, std::size_t wanted) {
-    std::optional<long long>& budget = open_files().write_budget;
+    std::optional<long long>& budget = open_files().faults.write_budget;
     if (!budget) return wanted;
     const auto left = static_cast<unsigned long long>(std::max(*budget, 0LL));
     const std::size_t taken = left < wanted ? static_cast<std::size_t>(left) : wanted;
@@ -104,13 +88,28 @@ std::size_t take_from_budget(DosFile& file, std::size_t wanted) {
     return taken;
 }
 
-}  // namespace
-
-void testing::set_write_failure_after(std::optional<long long> bytes) {
-    open_files().write_budget = bytes;
+// Puts `bytes` into the stream's buffer, or past it when they would fill it.
+bool put_bytes(DosFile& file, const unsigned char* data, std::size_t bytes) {
+    if (bytes >= file.buffer.size() - file.next) {
+        if (bytes >= file.buffer.size()) return write_direct(file, data, bytes);
+        if (!drain(file)) return false;
+    }
+    std::memcpy(file.buffer.data() + file.next, data, bytes);
+    file.next += bytes;
+    return true;
 }
 
-void testing::set_open_failure_after(std::optional<int> opens) { open_files().open_budget = opens; }
+}  // namespace
+
+DiskFaults& disk_faults() { return open_files().faults; }
+
+void limit_disk_room(std::optional<long long> bytes) { disk_faults().write_budget = bytes; }
+
+void limit_disk_opens(std::optional<int> opens) { disk_faults().open_budget = opens; }
+
+void cut_power_at_disk_change(std::optional<long long> change) {
+    disk_faults().kill_at_step = change;
+}
 
 OpenFilesPtr make_open_files() { return OpenFilesPtr(std::make_unique<OpenFiles>().release()); }
 
@@ -118,8 +117,16 @@ void OpenFilesDeleter::operator()(OpenFiles* files) const {
     std::unique_ptr<OpenFiles> owned(files);
 }
 
+// A program that ends with files open has them closed, as DOS does; a "wb" stream that was
+// never closed is not finished, so it does not take its target's name.
 void close_all_files(OpenFiles& files) {
-    for (auto& file : files.streams) close_stream(*file);
+    for (auto& file : files.streams) {
+        if (file->mode == DosFile::Mode::Replace) {
+            discard_host_stream(*file);
+        } else {
+            close_host_stream(*file);
+        }
+    }
     files.streams.clear();
 }
 
@@ -128,43 +135,26 @@ void close_all_files(OpenFiles& files) {
 DosFile* dos_fopen(const char* path, const char* mode) {
     if (path == nullptr || mode == nullptr) return nullptr;
     std::string_view m = mode;
-    int flags = 0;
+    DosFile::Mode kind;
     if (m == "rb") {
-        flags = O_RDONLY;
+        kind = DosFile::Mode::Read;
     } else if (m == "wb") {
-        flags = O_WRONLY | O_CREAT | O_TRUNC;
+        kind = DosFile::Mode::Replace;
     } else if (m == "ab") {
-        flags = O_WRONLY | O_CREAT | O_APPEND;
+        kind = DosFile::Mode::Append;
     } else {
         return nullptr;
     }
-    if (std::optional<int>& budget = pc::open_files().open_budget) {
+    if (std::optional<int>& budget = pc::disk_faults().open_budget) {
         if (*budget <= 0) return nullptr;
         --*budget;
     }
     pc::DosDrive& drive = pc::machine().drive();
     auto host = drive.resolve(path);
     if (!host) return nullptr;
-
-    // Non-blocking only for the open itself, so that a pipe on the drive cannot hang the PC.
-    int fd = ::open(host->c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) return nullptr;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    std::FILE* stream = ::fdopen(fd, mode);
-    if (stream == nullptr) {
-        ::close(fd);
-        return nullptr;
-    }
-    auto file = std::make_unique<DosFile>();
-    file->stream = stream;
-    file->host = *host;
-    file->writing = m != "rb";
-    file->grant_run = file->writing && drive.holds(*host) && pc::names_program(*host);
+    std::unique_ptr<DosFile> file = pc::open_host_stream(*host, kind);
+    if (!file) return nullptr;
+    file->grant_run = file->writing() && drive.holds(*host) && pc::names_program(*host);
     DosFile* handle = file.get();
     pc::open_files().streams.push_back(std::move(file));
     return handle;
@@ -172,76 +162,90 @@ DosFile* dos_fopen(const char* path, const char* mode) {
 
 std::size_t dos_fread(void* buffer, std::size_t size, std::size_t count, DosFile* file) {
     file = pc::open_stream(file);
-    if (file == nullptr || buffer == nullptr || size == 0) return 0;
+    if (file == nullptr || buffer == nullptr || size == 0 || file->writing()) return 0;
     count = std::min(count, SIZE_MAX / size);
-    return std::fread(buffer, size, count, file->stream);
+    const std::size_t wanted = size * count;
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < wanted) {
+        if (file->next == file->end) {
+            // Large reads go past the buffer, straight from the host.
+            if (wanted - done >= file->buffer.size()) {
+                done += pc::read_direct(*file, out + done, wanted - done);
+                break;
+            }
+            if (!pc::refill(*file)) break;
+        }
+        const std::size_t take = std::min(wanted - done, file->end - file->next);
+        std::memcpy(out + done, file->buffer.data() + file->next, take);
+        file->next += take;
+        done += take;
+    }
+    return done / size;
 }
 
 std::size_t dos_fwrite(const void* buffer, std::size_t size, std::size_t count, DosFile* file) {
     file = pc::open_stream(file);
-    if (file == nullptr || buffer == nullptr || size == 0) return 0;
+    if (file == nullptr || buffer == nullptr || size == 0 || !file->writing()) return 0;
     count = std::min(count, SIZE_MAX / size);
-    std::size_t bytes = pc::take_from_budget(*file, size * count);
-    if (bytes < size * count) {
-        // A full disk keeps the part that fitted, as a real one does.
-        std::fwrite(buffer, 1, bytes, file->stream);
-        return bytes / size;
-    }
-    return std::fwrite(buffer, size, count, file->stream);
+    // A full disk keeps the part that fitted, as a real one does.
+    const std::size_t bytes = pc::take_from_budget(*file, size * count);
+    if (!pc::put_bytes(*file, static_cast<const unsigned char*>(buffer), bytes)) return 0;
+    return bytes / size;
 }
 
 int dos_fgetc(DosFile* file) {
     file = pc::open_stream(file);
-    if (file == nullptr) return -1;
-    int c = std::fgetc(file->stream);
-    return c == EOF ? -1 : c;
+    if (file == nullptr || file->writing()) return -1;
+    if (file->next == file->end && !pc::refill(*file)) return -1;
+    return file->buffer[file->next++];
 }
 
 int dos_fputc(int byte, DosFile* file) {
     file = pc::open_stream(file);
-    if (file == nullptr || pc::take_from_budget(*file, 1) == 0) return -1;
-    int c = std::fputc(static_cast<unsigned char>(byte), file->stream);
-    return c == EOF ? -1 : c;
+    if (file == nullptr || !file->writing() || pc::take_from_budget(*file, 1) == 0) return -1;
+    if (file->next == file->buffer.size() && !pc::drain(*file)) return -1;
+    file->buffer[file->next++] = static_cast<unsigned char>(byte);
+    return byte & 0xFF;
 }
 
 int dos_feof(DosFile* file) {
     file = pc::open_stream(file);
     // No stream has nothing more to read: a loop "until the end" over a failed open ends.
     if (file == nullptr) return 1;
-    return std::feof(file->stream) ? 1 : 0;
+    return file->at_end ? 1 : 0;
 }
 
 int dos_fflush(DosFile* file) {
     file = pc::open_stream(file);
     if (file == nullptr) return -1;
-    if (!file->writing) return 0;
-    if (std::fflush(file->stream) != 0 || file->refused) return -1;
-    return ::fsync(::fileno(file->stream)) == 0 ? 0 : -1;
+    if (!file->writing()) return 0;
+    return pc::sync_stream(*file) ? 0 : -1;
 }
 
 int dos_fclose(DosFile* file) {
-    auto& streams = pc::open_files().streams;
-    auto found = pc::find_stream(file);
-    if (found == streams.end()) return -1;
-    std::unique_ptr<DosFile> owned = std::move(*found);
-    streams.erase(found);
-    return pc::close_stream(*owned);
+    std::unique_ptr<DosFile> owned = pc::take_stream(file);
+    return owned ? pc::close_host_stream(*owned) : -1;
+}
+
+int dos_fdiscard(DosFile* file) {
+    std::unique_ptr<DosFile> owned = pc::take_stream(file);
+    if (!owned) return -1;
+    if (owned->mode != DosFile::Mode::Replace) return pc::close_host_stream(*owned);
+    pc::discard_host_stream(*owned);
+    return 0;
 }
 
 int dos_ftruncate(DosFile* file, long length) {
     file = pc::open_stream(file);
-    if (file == nullptr || length < 0 || !file->writing) return -1;
-    if (std::fflush(file->stream) != 0) return -1;
-    return ::ftruncate(::fileno(file->stream), static_cast<off_t>(length)) == 0 ? 0 : -1;
+    if (file == nullptr || length < 0 || !file->writing()) return -1;
+    return pc::truncate_stream(*file, length) ? 0 : -1;
 }
 
 long dos_filelength(DosFile* file) {
     file = pc::open_stream(file);
     if (file == nullptr) return -1;
-    if (file->writing && std::fflush(file->stream) != 0) return -1;
-    struct stat info {};
-    if (::fstat(::fileno(file->stream), &info) != 0) return -1;
-    return static_cast<long>(info.st_size);
+    return static_cast<long>(pc::stream_length(*file));
 }
 
 int dos_mkdir(const char* path) {
@@ -250,7 +254,15 @@ int dos_mkdir(const char* path) {
     if (!host) return -1;
     std::error_code ec;
     if (fs::symlink_status(*host, ec).type() != fs::file_type::not_found) return -1;
-    return ::mkdir(host->c_str(), 0777) == 0 ? 0 : -1;
+    pc::disk_step();
+    if (::mkdir(host->c_str(), 0777) != 0) return -1;
+    // The files later put into it must not outlive their folder in a power loss.
+    int parent = ::open(host->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent >= 0) {
+        ::fsync(parent);
+        ::close(parent);
+    }
+    return 0;
 }
 
 int dos_remove(const char* path) {
@@ -260,6 +272,7 @@ int dos_remove(const char* path) {
     std::error_code ec;
     fs::file_status status = fs::symlink_status(*host, ec);
     if (ec || fs::is_directory(status)) return -1;
+    pc::disk_step();
     return ::unlink(host->c_str()) == 0 ? 0 : -1;
 }
 
@@ -273,6 +286,7 @@ int dos_rmdir(const char* path) {
     // The drive itself and the current directory stay, as on DOS.
     fs::path real = fs::canonical(*host, ec);
     if (ec || real == drive.root() || real == drive.current()) return -1;
+    pc::disk_step();
     return ::rmdir(host->c_str()) == 0 ? 0 : -1;
 }
 

@@ -79,31 +79,24 @@ std::optional<std::vector<std::string>> entries_of(const fs::path& dir) {
     return names;
 }
 
-// The entry of `dir` that the DOS name `name` reaches: the exact spelling first, then a
-// spelling that differs in case only, then the short name STEM~N (the N-th entry, in sorted
-// order, whose long name gives that stem). `folders_only` keeps to directories.
+// The entry of `dir` that the DOS name `name` reaches, by one rule whatever the spelling, so
+// that every program and every operation lands on the same entry when the host holds several
+// that differ in case only: the first entry in byte order whose name matches without regard
+// to case; failing that, the short name STEM~N (the N-th entry, in byte order, whose long name
+// gives that stem). `readable` tells whether the folder could be listed at all.
 std::optional<std::string> match_entry(const fs::path& dir, std::string_view name,
-                                       bool folders_only) {
+                                       bool& readable) {
     auto names = entries_of(dir);
+    readable = names.has_value();
     if (!names) return std::nullopt;
-    auto fits = [&](const std::string& entry) {
-        std::error_code ec;
-        return !folders_only || fs::is_directory(dir / entry, ec);
-    };
     for (const std::string& entry : *names) {
-        if (entry == name && fits(entry)) return entry;
-    }
-    for (const std::string& entry : *names) {
-        if (same_name(entry, name) && fits(entry)) return entry;
+        if (same_name(entry, name)) return entry;
     }
     if (auto short_name = parse_short_name(name)) {
         unsigned long seen = 0;
         for (const std::string& entry : *names) {
-            if (short_stem(entry) != short_name->stem) continue;
-            if (++seen == short_name->number) {
-                if (fits(entry)) return entry;
-                return std::nullopt;
-            }
+            if (short_stem(entry) == short_name->stem && ++seen == short_name->number)
+                return entry;
         }
     }
     return std::nullopt;
@@ -208,10 +201,18 @@ std::optional<fs::path> DosDrive::resolve(std::string_view dos_path) const {
             }
             continue;
         }
-        auto entry = match_entry(here, level, !last);
+        bool readable = false;
+        auto entry = match_entry(here, level, readable);
+        if (entry && !last) {
+            // The entry a name reaches is the one: a file there is no folder to go through,
+            // even when a folder of another spelling stands beside it.
+            std::error_code ec;
+            if (!fs::is_directory(here / *entry, ec)) return std::nullopt;
+        }
         if (!entry) {
-            // A new last name is kept as spelled; a missing folder on the way ends the walk.
-            if (!last) return std::nullopt;
+            // A new last name is kept as spelled, but only where the folder could be searched
+            // for another spelling of it; a missing folder on the way ends the walk.
+            if (!last || !readable) return std::nullopt;
             entry = std::string(level);
         }
         names.push_back(*entry);

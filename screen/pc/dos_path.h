@@ -17,9 +17,9 @@ public:
     DosDrive(std::filesystem::path root, std::filesystem::path start_dir, std::string login);
 
     // Host path that `dos_path` names: every level but the last must exist and is matched
-    // without regard to case (short names like PROGRA~1 included); the last level is matched
-    // the same way, or kept as spelled when nothing matches. Nothing when a level is missing
-    // or the path would leave its root.
+    // without regard to case (short names like PROGRA~1 included), to the first matching entry
+    // in byte order; the last level is matched the same way, or kept as spelled when nothing
+    // matches. Nothing when a level is missing or no folder, or the path would leave its root.
     std::optional<std::filesystem::path> resolve(std::string_view dos_path) const;
     // True when `host`, a path resolve() gave, lies on the drive rather than in the start
     // folder off it.

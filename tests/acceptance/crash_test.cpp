@@ -24,11 +24,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kDrives = 4;        // games killed side by side, each on its own drive
-constexpr int kRunsPerDrive = 6;  // kills per drive, one after another
-constexpr int kWinsPerRun = 160;  // typed at once; stored from the intro's end (1 s) on
-constexpr int kKillFromMs = 950;  // kill window after the start: just before the first win
-constexpr int kKillToMs = 1250;   // ... to after the last (about 1 ms a win, plain build)
+constexpr int kRounds = 6;          // rounds of kills, each on drives that hold more records
+constexpr int kDrivesPerRound = 4;  // every game of every round killed side by side
+constexpr int kDrives = kRounds * kDrivesPerRound;
+constexpr int kRecordsPerRound = 40;  // records stored before a round: 0, 40, 80, ...
+constexpr int kWinsPerRun = 160;      // typed at once; stored from the intro's end (1 s) on
+constexpr int kKillFromMs = 950;      // kill window after the start: just before the first win
+constexpr int kKillToMs = 1250;       // ... to after the last (about 1 ms a win, plain build)
 
 // Names of one win, different in every run, 6 to 16 characters long.
 std::string name(char side, int drive, int run, int win) {
@@ -67,15 +69,22 @@ struct Drive {
 };
 
 // The installed files the game needs, placed as setup places them (setup itself is proven by
-// the whole day; copying its 11 MB programs byte by byte would slow a sanitizer build here).
-void install(const Drive& d) {
+// the whole day; copying its 11 MB programs byte by byte would slow a sanitizer build here),
+// with the records that earlier rounds of wins left: `round` times kRecordsPerRound.
+void install(const Drive& d, int round) {
     const fs::path support = dist_dir() / "SUPPORT";
     fs::create_directories(install_dir(d.drive));
     fs::create_directories(program_dir(d.drive));
     fs::copy_file(support / "EGAVGA.bgi", install_dir(d.drive) / "EGAVGA.BGI");
     fs::copy_file(support / "TRIP.chr", install_dir(d.drive) / "TRIP.CHR");
-    write_file(install_dir(d.drive) / "data.dat", "");
-    fs::copy_file(support / "GAME.EXE", program_dir(d.drive) / "GAME.EXE");
+    std::string earlier;
+    for (int r = 0; r < round * kRecordsPerRound; ++r) {
+        earlier += record("earlier" + std::to_string(r), "before" + std::to_string(r));
+    }
+    write_file(install_dir(d.drive) / "data.dat", earlier);
+    std::error_code ec;
+    fs::create_hard_link(support / "GAME.EXE", program_dir(d.drive) / "GAME.EXE", ec);
+    if (ec) fs::copy_file(support / "GAME.EXE", program_dir(d.drive) / "GAME.EXE");
 }
 
 // The next run on the virtual clock: one more win stored, then the whole list paged through to
@@ -131,66 +140,65 @@ TEST(CrashSafety, KilledWhileStoringKeepsEveryWholeRecord) {
         drives[i].root = scratch.root() / ("pc" + std::to_string(i));
         drives[i].drive = drives[i].root / "drive_c";
         fs::create_directories(drives[i].root);
-        install(drives[i]);
+        install(drives[i], i / kDrivesPerRound);
     }
 
+    struct Started {
+        pid_t pid;
+        Clock::time_point kill_at;
+        int after_ms;
+        std::string records;  // what this run stores, in order
+    };
+    std::vector<Started> started(kDrives);
+    for (int i = 0; i < kDrives; ++i) {
+        Drive& d = drives[i];
+        d.stored = read_bytes(data_file(d.drive));
+        Pc pc;
+        pc.drive = d.drive;
+        pc.keys = d.root / "run.keys";
+        pc.real_clock = true;
+        write_file(pc.keys,
+                   win_script(i % kDrivesPerRound, i / kDrivesPerRound, started[i].records));
+        started[i].after_ms = kill_after(random);
+        started[i].pid = start(program_dir(d.drive) / "GAME.EXE", program_dir(d.drive), pc,
+                               d.root / "stderr.txt");
+        started[i].kill_at = Clock::now() + std::chrono::milliseconds(started[i].after_ms);
+        ASSERT_GT(started[i].pid, 0);
+    }
+    std::vector<int> order(kDrives);
+    for (int i = 0; i < kDrives; ++i) order[i] = i;
+    std::ranges::sort(order, {}, [&](int i) { return started[i].kill_at; });
+    for (int i : order) {
+        std::this_thread::sleep_until(started[i].kill_at);
+        ::kill(started[i].pid, SIGKILL);
+    }
+    std::vector<Ended> ended(kDrives);
+    for (int i = 0; i < kDrives; ++i) {
+        ended[i] = wait_for(started[i].pid, drives[i].root / "stderr.txt");
+    }
     int mid_run = 0;  // kills that fell between the first and the last win of a run
-    for (int run_no = 0; run_no < kRunsPerDrive; ++run_no) {
-        struct Started {
-            pid_t pid;
-            Clock::time_point kill_at;
-            int after_ms;
-            std::string records;  // what this run stores, in order
-        };
-        std::vector<Started> started(kDrives);
-        for (int i = 0; i < kDrives; ++i) {
-            Drive& d = drives[i];
-            d.stored = read_bytes(data_file(d.drive));
-            Pc pc;
-            pc.drive = d.drive;
-            pc.keys = d.root / ("run" + std::to_string(run_no) + ".keys");
-            pc.real_clock = true;
-            write_file(pc.keys, win_script(i, run_no, started[i].records));
-            started[i].after_ms = kill_after(random);
-            started[i].pid = start(program_dir(d.drive) / "GAME.EXE", program_dir(d.drive), pc,
-                                   d.root / "stderr.txt");
-            started[i].kill_at = Clock::now() + std::chrono::milliseconds(started[i].after_ms);
-            ASSERT_GT(started[i].pid, 0);
-        }
-        std::vector<int> order(kDrives);
-        for (int i = 0; i < kDrives; ++i) order[i] = i;
-        std::ranges::sort(order, {}, [&](int i) { return started[i].kill_at; });
-        for (int i : order) {
-            std::this_thread::sleep_until(started[i].kill_at);
-            ::kill(started[i].pid, SIGKILL);
-        }
-        std::vector<Ended> ended(kDrives);
-        for (int i = 0; i < kDrives; ++i) {
-            ended[i] = wait_for(started[i].pid, drives[i].root / "stderr.txt");
-        }
-        for (int i = 0; i < kDrives; ++i) {
-            const Drive& d = drives[i];
-            const std::string now = read_bytes(data_file(d.drive));
-            SCOPED_TRACE("seed " + std::to_string(seed) + ", drive " + std::to_string(i) +
-                         ", run " + std::to_string(run_no) + ", killed after " +
-                         std::to_string(started[i].after_ms) + " ms, DATA.DAT " +
-                         std::to_string(now.size()) + " bytes");
-            EXPECT_EQ(ended[i].signal, SIGKILL)
-                << "the game ended before the kill: " << ended[i].errors;
-            ASSERT_EQ(now.size() % 120, 0u) << "a torn record";
-            ASSERT_GE(now.size(), d.stored.size()) << "records lost";
-            ASSERT_TRUE(now.compare(0, d.stored.size(), d.stored) == 0)
-                << "a record stored before the kill changed";
-            const std::string added = now.substr(d.stored.size());
-            ASSERT_LE(added.size(), started[i].records.size());
-            ASSERT_TRUE(started[i].records.compare(0, added.size(), added) == 0)
-                << "the records of this run are not the wins typed, in order";
-            const std::size_t wins = added.size() / 120;
-            if (wins > 0 && wins < static_cast<std::size_t>(kWinsPerRun)) ++mid_run;
-        }
+    for (int i = 0; i < kDrives; ++i) {
+        const Drive& d = drives[i];
+        const std::string now = read_bytes(data_file(d.drive));
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", round " +
+                     std::to_string(i / kDrivesPerRound) + ", drive " + std::to_string(i) +
+                     ", killed after " + std::to_string(started[i].after_ms) + " ms, DATA.DAT " +
+                     std::to_string(now.size()) + " bytes");
+        EXPECT_EQ(ended[i].signal, SIGKILL)
+            << "the game ended before the kill: " << ended[i].errors;
+        ASSERT_EQ(now.size() % 120, 0u) << "a torn record";
+        ASSERT_GE(now.size(), d.stored.size()) << "records lost";
+        ASSERT_TRUE(now.compare(0, d.stored.size(), d.stored) == 0)
+            << "a record stored before the kill changed";
+        const std::string added = now.substr(d.stored.size());
+        ASSERT_LE(added.size(), started[i].records.size());
+        ASSERT_TRUE(started[i].records.compare(0, added.size(), added) == 0)
+            << "the records of this run are not the wins typed, in order";
+        const std::size_t wins = added.size() / 120;
+        if (wins > 0 && wins < static_cast<std::size_t>(kWinsPerRun)) ++mid_run;
     }
     std::cout << "kills between the first and the last win of their run: " << mid_run << " of "
-              << kDrives * kRunsPerDrive << "\n";
+              << kDrives << "\n";
     for (const Drive& d : drives) list_and_append(d);
 }
 

@@ -94,6 +94,16 @@ Ended run(const fs::path& program, const fs::path& cwd, const Pc& pc) {
 fs::path program_dir(const fs::path& drive) { return drive / "Program Files" / "Dorvalen"; }
 fs::path install_dir(const fs::path& drive) { return drive / "WINDOWS" / "Dorvalen"; }
 
+void install_game(const fs::path& drive) {
+    const fs::path support = dist_dir() / "SUPPORT";
+    fs::create_directories(install_dir(drive));
+    fs::create_directories(program_dir(drive));
+    fs::copy_file(support / "EGAVGA.bgi", install_dir(drive) / "EGAVGA.BGI");
+    fs::copy_file(support / "TRIP.chr", install_dir(drive) / "TRIP.CHR");
+    std::ofstream(install_dir(drive) / "data.dat", std::ios::binary);
+    fs::copy_file(support / "GAME.EXE", program_dir(drive) / "GAME.EXE");
+}
+
 fs::path data_file(const fs::path& drive) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(install_dir(drive), ec)) {

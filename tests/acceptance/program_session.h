@@ -56,6 +56,9 @@ Ended run(const fs::path& program, const fs::path& cwd, const Pc& pc);
 // Host paths of a standard installation on `drive`, as setup makes them.
 fs::path program_dir(const fs::path& drive);  // Program Files/Dorvalen
 fs::path install_dir(const fs::path& drive);  // WINDOWS/Dorvalen
+// Places the installed files the game needs as setup places them (setup itself is proven by
+// the whole day; copying its 11 MB programs byte by byte would slow a sanitizer build).
+void install_game(const fs::path& drive);
 // The record file that game writes, whatever case the installer gave its name; the installer's
 // spelling when no file is there.
 fs::path data_file(const fs::path& drive);

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "game_rig.h"
-#include "pc/disk_faults.h"
+#include "rig/disk_faults.h"
 
 namespace {
 

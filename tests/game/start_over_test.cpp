@@ -113,7 +113,9 @@ std::string repeated(const char* keys, int times) {
     return script;
 }
 
-TEST(StartOverStack, TenThousandStartsOverUseTheStackOfOne) {
+// A thousand start-overs show a leaked frame as surely as more would: even the smallest frame
+// (16 bytes) a thousand times is far past the allowance.
+TEST(StartOverStack, AThousandStartsOverUseTheStackOfOne) {
     struct Case {
         const char* name;
         const char* keys;  // one start-over
@@ -125,13 +127,13 @@ TEST(StartOverStack, TenThousandStartsOverUseTheStackOfOne) {
             GamePc once(repeated(c.keys, 1));
             one = play_on_painted_stack(once);
         }
-        GamePc many(repeated(c.keys, 10000));
-        StackRun ten_thousand = play_on_painted_stack(many);
+        GamePc many(repeated(c.keys, 1000));
+        StackRun thousand = play_on_painted_stack(many);
         ASSERT_EQ(one.status, 3) << c.name;
-        ASSERT_EQ(ten_thousand.status, 3) << c.name;
+        ASSERT_EQ(thousand.status, 3) << c.name;
         EXPECT_GT(one.used, 0u) << c.name;
         // The same paths run in both; a loop kept below the last would add a frame each time.
-        EXPECT_LE(ten_thousand.used, one.used + 1024) << c.name;
+        EXPECT_LE(thousand.used, one.used + 1024) << c.name;
     }
 }
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game_rig.h"
-#include "pc/disk_faults.h"
+#include "rig/disk_faults.h"
 
 namespace {
 

@@ -61,7 +61,7 @@ grep -q "DORVALEN_VIDEO=headless" "$tmp/nodisplay/err" ||
 for tool in Xvfb xdotool convert import compare od awk; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "skipped: $tool is not installed (the real-window test needs xvfb, xdotool, imagemagick)"
-        exit 0
+        exit 77  # ctest's SKIP_RETURN_CODE
     fi
 done
 
@@ -76,6 +76,7 @@ headless() {
     [ -f "$1/shots/exit.png" ] || fail "the headless run of $2 left no exit.png"
 }
 # A move on 7, then q, which the board does not take.
+headless "$tmp/move" "7"
 headless "$tmp/headless" "7 q"
 expected="$tmp/headless/shots/exit.png"
 # Then moves that fill the board without a winner: the game beeps and blinks a message.
@@ -83,7 +84,9 @@ headless "$tmp/full" "7 q 9 8 4 6 5 1 2 3"
 grid=185x165+220+140  # the board's cells, which the blinking does not touch
 convert "$tmp/full/shots/exit.png" -crop "$grid" +repage "$tmp/full/grid.png"
 
-# Polls the window until its picture, scaled down and cut by `convert` options $2..., is $1.
+# Polls the window until its picture, scaled down by $scale and cut by `convert` options $2...,
+# is $1 (for up to 10 s).
+scale=2
 shows() {
     local want=$1
     shift
@@ -91,10 +94,20 @@ shows() {
         sleep 0.25
         import -window "$wid" "$tmp/window/shot.png" 2>/dev/null || continue
         size=$(identify -format '%wx%h' "$tmp/window/shot.png")
-        [ "$size" = "1280x960" ] || fail "the window is $size, not 1280x960"
-        convert "$tmp/window/shot.png" -sample 50% "$@" "$tmp/window/unscaled.png"
+        [ "$size" = "$((640 * scale))x$((480 * scale))" ] ||
+            fail "the window is $size, not $((640 * scale))x$((480 * scale))"
+        convert "$tmp/window/shot.png" -sample "$((100 / scale))%" "$@" "$tmp/window/unscaled.png"
         differ=$(compare -metric AE "$tmp/window/unscaled.png" "$want" null: 2>&1)
         [ "$differ" = "0" ] && return 0
+    done
+    return 1
+}
+
+# Waits up to 10 s for file $1 to hold a line matching $2.
+says() {
+    for _ in $(seq 200); do
+        grep -q "$2" "$1" 2>/dev/null && return 0
+        sleep 0.05
     done
     return 1
 }
@@ -141,7 +154,8 @@ wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" 2>/dev/nu
     fail "the window is called '$(xdotool getwindowname "$wid")'"
 timeout 10 xdotool windowfocus --sync "$wid" || fail "the window does not take the focus"
 xdotool key 7
-sleep 0.3
+# q only once the move shows, as in the headless run, where it comes after the move.
+shows "$tmp/move/shots/exit.png" || fail "the move on 7 does not show ($differ pixels differ)"
 xdotool key q
 
 # The window shows what the headless run shows, each pixel as a 2x2 block.
@@ -149,14 +163,11 @@ shows "$expected" || fail "the window's picture differs from the headless one in
 
 # Ctrl+F5 saves the screen and is not passed to the game (which would beep at a 0 and a 63).
 xdotool key ctrl+F5
-saved=""
-for _ in $(seq 40); do
-    saved=$(find "$tmp/window/data/dorvalen/screenshots" -name '*.png' 2>/dev/null | head -n 1)
-    [ -n "$saved" ] && break
-    sleep 0.25
-done
-[ -n "$saved" ] || fail "Ctrl+F5 saved no screenshot: $(cat "$tmp/window/err")"
-sleep 0.5
+# The game says so once the file is written whole.
+says "$tmp/window/err" "screenshot saved as" ||
+    fail "Ctrl+F5 saved no screenshot: $(cat "$tmp/window/err")"
+saved=$(find "$tmp/window/data/dorvalen/screenshots" -name '*.png' 2>/dev/null | head -n 1)
+[ -n "$saved" ] || fail "the screenshot is not in the screenshot folder: $(cat "$tmp/window/err")"
 differ=$(compare -metric AE "$saved" "$expected" null: 2>&1)
 [ "$differ" = "0" ] || fail "the Ctrl+F5 screenshot differs from the screen in $differ pixels"
 
@@ -225,14 +236,20 @@ for entry in "${display_cases[@]}"; do
     if [ "$keys" != "-" ]; then
         timeout 10 xdotool windowfocus --sync "$wid" || fail "$name: the window takes no focus"
         xdotool key "$keys"
-        sleep 0.5
+        # The display goes once the move shows (a 1024x768 desktop takes the screen at scale 1).
+        scale=1 shows "$tmp/move/shots/exit.png" ||
+            fail "$name: the move on $keys does not show ($differ pixels differ)"
     fi
     case $event in
         lost) kill "$xvfb_pid" ;;
         both) kill -TERM "$game_pid" "$xvfb_pid" ;;
         frozen)
             kill -STOP "$xvfb_pid"
-            sleep 0.5
+            # SIGTERM only once the display has stopped.
+            for _ in $(seq 200); do
+                [ "$(awk '{ print $3 }' "/proc/$xvfb_pid/stat" 2>/dev/null)" = T ] && break
+                sleep 0.05
+            done
             kill -TERM "$game_pid"
             ;;
     esac

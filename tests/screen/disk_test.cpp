@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "rig/disk_faults.h"
 #include "rig/testing.h"
 #include "screen/disk.h"
 
@@ -207,16 +208,71 @@ TEST(DiskStreams, ClosedOrMissingStreamsAreRefused) {
 
 TEST(DiskStreams, FlushAndLengthSeeWhatIsBuffered) {
     HeadlessPc pc("", new_drive());
-    DosFile* f = dos_fopen("c:\\log", "wb");
+    DosFile* f = dos_fopen("c:\\log", "ab");
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(dos_fwrite("0123456789", 1, 10, f), 10u);
     EXPECT_EQ(dos_filelength(f), 10);
     EXPECT_EQ(dos_fflush(f), 0);
     EXPECT_EQ(host_bytes(pc.host("log")), "0123456789");
-    EXPECT_EQ(dos_ftruncate(f, 4), 0);
+    EXPECT_EQ(dos_fputc('x', f), 'x');
+    EXPECT_EQ(dos_ftruncate(f, 4), 0);  // the buffered byte goes first, then the cut
     EXPECT_EQ(dos_filelength(f), 4);
     EXPECT_EQ(dos_fclose(f), 0);
     EXPECT_EQ(host_bytes(pc.host("log")), "0123");
+}
+
+// What "wb" writes takes the target's name at a close that succeeds, whole, and only then: a
+// kill, a full disk or a discard before leaves the target as it was and no other file behind.
+TEST(DiskStreams, WbTakesTheNameOnlyAtASuccessfulClose) {
+    HeadlessPc pc("", new_drive());
+    const fs::path target = pc.host("Program Files/target.bin");
+    const char* dos = "c:\\PROGRA~1\\TARGET.BIN";
+    put_host_bytes(target, "old");
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    auto names = [&] {
+        std::vector<std::string> all;
+        for (const auto& e : fs::directory_iterator(target.parent_path()))
+            all.push_back(e.path().filename().string());
+        return all;
+    };
+
+    DosFile* f = dos_fopen(dos, "wb");
+    ASSERT_NE(f, nullptr);
+    std::string big(200000, 'n');  // more than one buffer's worth
+    ASSERT_EQ(dos_fwrite(big.data(), 1, big.size(), f), big.size());
+    EXPECT_EQ(dos_fflush(f), 0);
+    EXPECT_EQ(dos_filelength(f), static_cast<long>(big.size()));
+    EXPECT_EQ(host_bytes(target), "old");
+    EXPECT_EQ(names(), std::vector<std::string>{"target.bin"});
+    EXPECT_EQ(dos_fclose(f), 0);
+    EXPECT_EQ(host_bytes(target), big);
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+    f = dos_fopen(dos, "wb");
+    ASSERT_NE(f, nullptr);
+    dos_fputc('d', f);
+    EXPECT_EQ(dos_fdiscard(f), 0);
+    EXPECT_EQ(dos_fclose(f), -1);  // gone
+    EXPECT_EQ(host_bytes(target), big);
+
+    {
+        pc::testing::FullDisk disk(5);
+        EXPECT_EQ(write_file(dos, "wb", "too long"), -1);
+    }
+    EXPECT_EQ(host_bytes(target), big);
+
+    // A stream the program never closed was never finished.
+    f = dos_fopen("c:\\PROGRA~1\\new.bin", "wb");
+    ASSERT_NE(f, nullptr);
+    dos_fputc('n', f);
+    pc::close_all_files(pc.pc().files());
+    EXPECT_EQ(names(), std::vector<std::string>{"target.bin"});
+
+    // A link inside the drive is written through; the link stays.
+    fs::create_symlink("target.bin", pc.host("Program Files/link.bin"));
+    EXPECT_EQ(write_file("c:\\PROGRA~1\\LINK.BIN", "wb", "through"), 0);
+    EXPECT_EQ(host_bytes(target), "through");
+    EXPECT_TRUE(fs::is_symlink(pc.host("Program Files/link.bin")));
 }
 
 // Writes beyond the host's file size limit fail, as a full disk would.
@@ -280,7 +336,7 @@ TEST(DiskStreams, ProgramFilesMadeOnTheDriveCanRun) {
             << c.dos;
     }
     // A program left open gets its permission when the machine closes its files.
-    DosFile* f = dos_fopen("c:\\LEFT.EXE", "wb");
+    DosFile* f = dos_fopen("c:\\LEFT.EXE", "ab");
     ASSERT_NE(f, nullptr);
     dos_fputc('M', f);
     pc::close_all_files(pc.pc().files());

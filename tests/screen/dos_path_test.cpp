@@ -30,6 +30,10 @@ protected:
         make_file("drive_c/WINDOWS/Dorvalen/data.dat");
         make_file("drive_c/case/ABC");
         make_file("drive_c/case/abc");
+        make_file("drive_c/twice/Dorvalen/DATA.DAT");
+        make_file("drive_c/twice/DORVALEN/data.dat");
+        make_file("drive_c/filefirst/DATA");
+        make_file("drive_c/filefirst/data/x");
         fs::create_directories(at("drive_c/Program Files (x86)"));
         fs::create_directories(at("drive_c/My.Long Name"));
         return drive;
@@ -60,10 +64,16 @@ TEST_F(DosPathTest, DrivePathsMatchWithoutRegardToCaseAndByShortNames) {
         {"c:\\WINDOWS/./Dorvalen/", "drive_c/WINDOWS/Dorvalen"},
         {"c:\\", "drive_c"},
         {"C:", "drive_c"},
-        // The exact spelling wins over one that differs in case; else the first in order.
-        {"c:\\case\\abc", "drive_c/case/abc"},
+        // Names that differ in case only: every spelling reaches the first in byte order.
+        {"c:\\case\\abc", "drive_c/case/ABC"},
         {"c:\\case\\ABC", "drive_c/case/ABC"},
         {"c:\\case\\Abc", "drive_c/case/ABC"},
+        {"c:\\twice\\Dorvalen\\data.dat", "drive_c/twice/DORVALEN/data.dat"},
+        {"c:\\TWICE\\DORVALEN\\DATA.DAT", "drive_c/twice/DORVALEN/data.dat"},
+        {"c:\\twice\\dorvalen\\new.txt", "drive_c/twice/DORVALEN/new.txt"},
+        // The entry reached is the one, folder or not: a file is no way through.
+        {"c:\\filefirst\\data\\x", "-"},
+        {"c:\\filefirst\\Data", "drive_c/filefirst/DATA"},
         // New last names are kept as spelled; every level before them must exist.
         {"c:\\WINDOWS/NewName.Txt", "drive_c/WINDOWS/NewName.Txt"},
         {"c:\\WINDOWS/Missing/data.dat", "-"},

@@ -1,4 +1,5 @@
-// The graphics driver file: round trip, damage found with a reason, and the built driver.
+// The graphics driver file: round trip, damage found with a reason, the built driver, and the
+// line a missing one ends the program with.
 #include "formats/driver_file.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include "formats/checksum.h"
 #include "rig/testing.h"
+#include "screen/graph.h"
 
 namespace {
 
@@ -153,6 +155,34 @@ TEST(DriverFile, BuiltDriverHoldsThePaletteFontsAndPatterns) {
     for (std::uint8_t r : d.font8['I']) rows8 += r != 0;
     for (std::uint8_t r : d.font16['I']) rows16 += r != 0;
     EXPECT_GT(rows16, rows8);
+}
+
+TEST(MissingDriver, TheLineSaysWhereTheDriverComesFrom) {
+    struct Case {
+        const char* path;
+        const char* says;
+        const char* not_says;
+    };
+    // setup and the uninstaller before an installation look in the current directory, which
+    // setup itself cannot install into; the game looks in the install directory.
+    const Case cases[] = {
+        {"", "it comes in the SUPPORT folder of the package", "setup installs it"},
+        {"c:\\WINDOWS/Dorvalen/", "setup installs it", "SUPPORT"},
+    };
+    for (const Case& c : cases) {
+        pc::testing::HeadlessPc::Options options;
+        options.installed = false;
+        pc::testing::HeadlessPc pc("", options);
+        auto status = pc.run([&] {
+            int driver = 0, mode = 0;
+            initgraph(&driver, &mode, c.path);
+        });
+        EXPECT_EQ(status, 1) << c.path;
+        EXPECT_NE(pc.end_message().find("EGAVGA.BGI"), std::string::npos) << pc.end_message();
+        EXPECT_NE(pc.end_message().find("is missing"), std::string::npos) << pc.end_message();
+        EXPECT_NE(pc.end_message().find(c.says), std::string::npos) << pc.end_message();
+        EXPECT_EQ(pc.end_message().find(c.not_says), std::string::npos) << pc.end_message();
+    }
 }
 
 }  // namespace

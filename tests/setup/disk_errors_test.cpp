@@ -3,7 +3,7 @@
 // is named, the progress screen says "INSTALL  FAILED", and setup ends with status 1.
 #include <gtest/gtest.h>
 
-#include "pc/disk_faults.h"
+#include "rig/disk_faults.h"
 #include "setup_rig.h"
 
 namespace setup_test {

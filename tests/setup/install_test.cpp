@@ -2,6 +2,7 @@
 // failed rows and the players' records.
 #include <gtest/gtest.h>
 
+#include "screen/disk.h"
 #include "setup.h"
 #include "setup_rig.h"
 
@@ -172,6 +173,33 @@ TEST(SetupRun, RecordFileThatCannotBeMadeFailsTheInstall) {
               std::string::npos)
         << errors;
     expect_installed(rig);
+}
+
+
+// Spellings planted on the host that differ in case only: setup and the game reach one install
+// directory and one record file, the first in byte order, and no third spelling is made.
+TEST(SetupRun, PlantedCaseCollisionsLeadSetupAndTheGameToOneFile) {
+    SetupRig rig(kInstall);
+    const fs::path windows = rig.drive() / "WINDOWS";
+    write_file(windows / "Dorvalen" / "data.dat", "");
+    write_file(windows / "DORVALEN" / "DATA.DAT", std::string(120, 'u'));
+    write_file(windows / "DORVALEN" / "data.dat", std::string(120, 'l'));
+    EXPECT_EQ(rig.run_setup(), 0);
+    EXPECT_EQ(read_file(windows / "DORVALEN" / "EGAVGA.BGI"), package_files().at("EGAVGA.bgi"));
+    EXPECT_FALSE(fs::exists(windows / "Dorvalen" / "EGAVGA.BGI"));
+
+    // The game's spelling of the record file, appending as it stores.
+    rig.pc().run([] {
+        DosFile* f = dos_fopen("c:\\WINDOWS/DORVALEN/DATA.DAT", "ab");
+        ASSERT_NE(f, nullptr);
+        dos_fputc('g', f);
+        dos_fclose(f);
+    });
+    EXPECT_EQ(read_file(windows / "DORVALEN" / "DATA.DAT"), std::string(120, 'u') + "g");
+    EXPECT_EQ(read_file(windows / "DORVALEN" / "data.dat"), std::string(120, 'l'));
+    EXPECT_EQ(read_file(windows / "Dorvalen" / "data.dat"), "");
+    auto names = tree(windows);
+    EXPECT_EQ(names.size(), 9u);  // two folders, three record files, the driver, three fonts
 }
 
 }  // namespace

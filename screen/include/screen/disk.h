@@ -8,6 +8,9 @@
 struct DosFile;  // an open stream; owned by the screen layer
 
 // Opens a file with "rb", "wb" (create or empty) or "ab" (create, append); null on failure.
+// "rb" reads what the file held at the open; "ab" keeps every other writer of the file out
+// until it is closed, waiting some seconds for one that is at work (then null); what "wb"
+// writes takes the file's name only at a close that reports success, and replaces it whole.
 DosFile* dos_fopen(const char* path, const char* mode);
 // Reads up to `count` items of `size` bytes; returns the number of whole items read.
 std::size_t dos_fread(void* buffer, std::size_t size, std::size_t count, DosFile* file);
@@ -23,7 +26,10 @@ int dos_feof(DosFile* file);
 int dos_fflush(DosFile* file);
 // Closes the stream; 0 on success, -1 when buffered data could not be written.
 int dos_fclose(DosFile* file);
-// Shortens the file to `length` bytes; 0 on success.
+// Closes the stream; what a "wb" stream wrote is thrown away and the file stays as it was.
+int dos_fdiscard(DosFile* file);
+// Shortens the file to `length` bytes, after writing what is buffered as far as the disk takes
+// it; 0 on success.
 int dos_ftruncate(DosFile* file, long length);
 // Length of the file in bytes, or -1.
 long dos_filelength(DosFile* file);

@@ -1,0 +1,90 @@
+// The streams behind disk.h: a host file descriptor and a buffer of their own, the host's
+// advisory locks around every change of a file, and files made whole before they take their
+// name. Internal to the screen layer.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+struct DosFile {
+    enum class Mode {
+        Read,     // "rb": reads what the file held when it was opened, and no further
+        Replace,  // "wb": writes a file without a name, which takes the target's at close
+        Append,   // "ab": every write at the end, under an exclusive lock for its whole life
+    };
+
+    int fd = -1;
+    Mode mode = Mode::Read;
+    std::filesystem::path host;  // the name the stream stands for
+    // A program file made on the drive must be runnable on the host once it is complete.
+    bool grant_run = false;
+    // A write was refused by the test hook's full disk: flush and close report the loss.
+    bool refused = false;
+    bool failed = false;  // a host read or write failed
+    bool at_end = false;  // a read has met the end
+    // Replace: the temporary name the data is written under, when the host cannot make a file
+    // without a name; empty otherwise.
+    std::filesystem::path temp;
+    // Replace: the permissions the target had, which the new file keeps.
+    std::optional<mode_t> kept_mode;
+    // Read: bytes of the file this stream may still take from the host.
+    long long readable = 0;
+
+    std::vector<unsigned char> buffer;
+    std::size_t next = 0;  // Read: next byte to give; writing: bytes waiting to go
+    std::size_t end = 0;   // Read: bytes of the buffer that hold data
+
+    DosFile() = default;
+    DosFile(const DosFile&) = delete;
+    DosFile& operator=(const DosFile&) = delete;
+    ~DosFile();
+
+    bool writing() const { return mode != Mode::Read; }
+};
+
+namespace pc {
+
+constexpr std::size_t kStreamBuffer = 64 * 1024;
+
+// Opens `host` as a stream of `mode`; null when it cannot (a missing file, a folder, a pipe, a
+// lock that stays taken by another writer for longer than kLockPatience).
+std::unique_ptr<DosFile> open_host_stream(const std::filesystem::path& host, DosFile::Mode mode);
+
+// Refills the buffer of a read stream; false at the end or on a failed read.
+bool refill(DosFile& file);
+// Reads `bytes` into `out` past the buffer (large reads); the number of bytes read.
+std::size_t read_direct(DosFile& file, unsigned char* out, std::size_t bytes);
+// Sends what the buffer holds to the host; false when the host refused some of it.
+bool drain(DosFile& file);
+// Writes `bytes` to the host past the buffer (large writes), after what the buffer holds.
+bool write_direct(DosFile& file, const unsigned char* data, std::size_t bytes);
+// Drain, then fsync; false when anything was lost.
+bool sync_stream(DosFile& file);
+// Shortens the file; what the buffer held goes first, as far as the host takes it.
+bool truncate_stream(DosFile& file, long long length);
+// Length of the file, with what the buffer holds; -1 when it cannot be told.
+long long stream_length(DosFile& file);
+// Ends the stream: a "wb" stream's file takes its name (fsync of the file, rename, fsync of
+// the folder); 0, or -1 when anything written was lost (a "wb" target then stays as it was).
+int close_host_stream(DosFile& file);
+// Ends the stream without naming what a "wb" stream wrote; the target stays as it was.
+void discard_host_stream(DosFile& file);
+
+// The disk's limits (disk_limits.h), kept with the streams that obey them.
+struct DiskFaults {
+    std::optional<long long> write_budget;  // bytes the disk still takes
+    std::optional<int> open_budget;         // opens it still allows
+    std::optional<long long> kill_at_step;  // host changes left before the process is killed
+};
+DiskFaults& disk_faults();
+// One change of the host's disk (a write, a rename, a new folder...) is about to be made:
+// counts it for the kill hook, which kills the process here when its count runs out. With
+// `data`, half of those bytes reach the file first, as with a kill in the middle of a write.
+void disk_step(int fd = -1, const unsigned char* data = nullptr, std::size_t bytes = 0);
+
+}  // namespace pc
