@@ -316,6 +316,12 @@ window.dorvalen = {
     ready: null,
     run, stop, go, setupAgain, uninstall, recordsSize, downloadRecords, screenshot, driveFS,
     saveDrive: () => saveDrive((current || spare).module),
+    // The bytes of a file of drive C: ("WINDOWS/Dorvalen/DATA.DAT"), or null.
+    readDrive: (relative) => {
+        const FS = driveFS();
+        const path = FS && find(FS, DRIVE, relative);
+        return path && isFile(FS, path) ? FS.readFile(path) : null;
+    },
 };
 
 fit();

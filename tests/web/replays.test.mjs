@@ -1,15 +1,14 @@
 // The pictures of docs/screens, played in the page: every key script of the folder typed into
 // headless Chromium on the page's virtual clock, in the order docs/make_pictures.sh plays them
 // on one drive C:, and every shot read back from the canvas at scale 1 and compared pixel for
-// pixel with docs/pictures. The game's tones are compared with a native headless run's log.
+// pixel with docs/pictures. The tones, read back from the page's speaker log, and DATA.DAT are
+// compared with the ones stored beside each script (SCRIPT.sound, SCRIPT.DATA.DAT).
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { SOURCE, canvasRgb, finish, openBrowser, openPage, playScript, press, waitForRun } from './browser.mjs';
+import { SOURCE, openBrowser, openPage, playScript, press, waitForRun } from './browser.mjs';
 import { readKeyScript } from './key_script.mjs';
 import { difference, readPng } from './png.mjs';
 
@@ -30,6 +29,7 @@ function script(name) {
 
 async function playAndCompare(name) {
     const shots = [];
+    const heard = await page.evaluate(() => window.dorvalen.speakerLog.length);
     const status = await playScript(page, script(name), async (shot, rgb) => {
         const want = readPng(join(PICTURES, `${shot}.png`));
         const { count, first } = difference(rgb, want.rgb, 640);
@@ -45,6 +45,19 @@ async function playAndCompare(name) {
             `the first at ${JSON.stringify(first)}`);
     }
     assert.ok(shots.length > 0, `${name} took no shot`);
+    const sound = join(SCREENS, `${name}.sound`);
+    if (existsSync(sound)) {
+        const log = await page.evaluate((from) => window.dorvalen.speakerLog.slice(from), heard);
+        assert.deepEqual(log, readFileSync(sound, 'utf8').split('\n').filter(Boolean), `${name}: tones`);
+    }
+    const records = join(SCREENS, `${name}.DATA.DAT`);
+    if (existsSync(records)) {
+        const bytes = await page.evaluate(() => {
+            const data = window.dorvalen.readDrive('WINDOWS/Dorvalen/DATA.DAT');
+            return data && Array.from(data);
+        });
+        assert.deepEqual(Buffer.from(bytes ?? []), readFileSync(records), `${name}: DATA.DAT`);
+    }
     return status;
 }
 
@@ -62,28 +75,6 @@ async function startFromButton(id, program) {
     await waitForRun(page, program, serial);
 }
 
-// The speaker log of a native headless run of game-round.keys on a drive that setup made.
-function nativeSoundLog() {
-    const dist = process.env.DORVALEN_NATIVE_DIST;
-    assert.ok(dist, 'DORVALEN_NATIVE_DIST names no native package to compare the tones with');
-    const work = mkdtempSync(join(tmpdir(), 'dorvalen-native-'));
-    try {
-        const env = { PATH: process.env.PATH, HOME: work, DORVALEN_VIDEO: 'headless',
-            DORVALEN_DRIVE_C: join(work, 'drive') };
-        const play = (cwd, program, keys, extra = {}) => {
-            const result = spawnSync(program, [], { cwd, env: { ...env, ...extra,
-                DORVALEN_INPUT: join(SCREENS, `${keys}.keys`) } });
-            assert.equal(result.status, 0, `native ${program} ${keys}: ${result.stderr}`);
-        };
-        play(dist, './setup', 'setup-install');
-        const log = join(work, 'sound.log');
-        play(join(work, 'drive/Program Files/Dorvalen'), './GAME.EXE', 'game-round', { DORVALEN_SOUND_LOG: log });
-        return readFileSync(log, 'utf8').trim().split('\n');
-    } finally {
-        rmSync(work, { recursive: true, force: true });
-    }
-}
-
 test('the docs/screens scripts give the stored pictures in the page', async (t) => {
     await t.test('the first visit runs setup, which installs', async () => {
         await startFromOverlay('setup');
@@ -97,12 +88,9 @@ test('the docs/screens scripts give the stored pictures in the page', async (t) 
         await startFromOverlay('game');
         assert.equal(await playAndCompare('game-no-records'), 0);
     });
-    await t.test('a round, with the tones of the native program', async () => {
+    await t.test('a round that stores its winner', async () => {
         await startFromOverlay('game');
-        const from = await page.evaluate(() => window.dorvalen.speakerLog.length);
         assert.equal(await playAndCompare('game-round'), 0);
-        const log = await page.evaluate((from) => window.dorvalen.speakerLog.slice(from), from);
-        assert.deepEqual(log, nativeSoundLog());
     });
     await t.test('eleven more rounds and the list of twelve', async () => {
         await startFromOverlay('game');
