@@ -129,7 +129,9 @@ async function run({ program, cwd }) {
     return run;
 }
 
+const history = [];  // { program, serial, status } of every run that ended
 function ended(run) {
+    history.push({ program: run.program, serial: run.serial, status: run.status });
     if (run !== current) return;
     next = null;
     const why = lastError ? ` (${lastError})` : '';
@@ -313,6 +315,7 @@ if ('serviceWorker' in navigator) {
 window.dorvalen = {
     get current() { return current; },
     get speakerLog() { return speaker.log; },
+    history,
     ready: null,
     run, stop, go, setupAgain, uninstall, recordsSize, downloadRecords, screenshot, driveFS,
     saveDrive: () => saveDrive((current || spare).module),

@@ -1,14 +1,17 @@
 // What the page keeps: drive C: lives in the browser's storage, so a record stored in one visit
 // is listed after a reload, and the page, once loaded, works offline. The buttons that read the
-// drive (the records folder's size, DATA.DAT) see what the game wrote.
+// drive (the records folder's size, DATA.DAT) see what the game wrote; the screenshot is the
+// screen; a program asked to make way ends as when its window is closed.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { SOURCE, canvasRgb, openBrowser, openPage, playScript, press, waitForRun } from './browser.mjs';
+import {
+    SOURCE, advanceTo, canvasRgb, openBrowser, openPage, playScript, press, waitForRun,
+} from './browser.mjs';
 import { readKeyScript } from './key_script.mjs';
 import { difference, readPng } from './png.mjs';
 
@@ -95,6 +98,36 @@ test('a stored record survives a reload, and the page works offline', async (t) 
         const shots = await visit(page, 'game', 'game-no-records');
         assert.ok(shots['game-list-no-record']);
         await page.setOfflineMode(false);
+    });
+    await t.test('the screenshot button saves the screen as a PNG of 640x480', async () => {
+        const folder = mkdtempSync(join(work, 'downloads-'));
+        await page.cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder });
+        const screen = await canvasRgb(page);
+        await page.click('#screenshot');
+        let file = null;
+        for (let tries = 0; !file && tries < 100; ++tries) {
+            file = readdirSync(folder).find((f) => /^dorvalen-game-\d{8}-\d{6}\.png$/.test(f));
+            if (!file) await new Promise((r) => setTimeout(r, 50));
+        }
+        assert.ok(file, `no screenshot among ${readdirSync(folder)}`);
+        const png = readPng(join(folder, file));
+        assert.equal(png.width, 640);
+        assert.equal(difference(png.rgb, screen, 640).count, 0);
+    });
+    await t.test('Setup again while the game runs ends the game first', async () => {
+        await page.waitForSelector('#overlay:not([hidden])');
+        await press(page, { key: ' ', code: 'Space' });
+        const game = await waitForRun(page, 'game');
+        await advanceTo(page, 500);
+        await page.click('#setup-again');
+        await waitForRun(page, 'setup', game);
+        const shots = {};
+        await playScript(page, script('setup-again'), (name, rgb) => { shots[name] = rgb; });
+        const want = readPng(join(SOURCE, 'docs/pictures/setup-already-installed.png')).rgb;
+        assert.equal(difference(shots['setup-already-installed'], want, 640).count, 0);
+        const ended = await page.evaluate((serial) =>
+            window.dorvalen.history.find((run) => run.serial === serial), game);
+        assert.deepEqual(ended, { program: 'game', serial: game, status: 0 });
     });
     assert.deepEqual(page.errors, []);
 });
