@@ -27,7 +27,6 @@ const speaker = new Speaker();
 
 let current = null;  // { program, module, host, title, done }
 let spare = null;    // a game instance made ahead, while the page waits for its first gesture
-let next = null;     // what the next gesture starts: { program, cwd } or null (by the drive)
 let lastError = '';
 let runs = 0;       // runs begun, each run's serial
 
@@ -94,7 +93,14 @@ function driveFS() {
     return (current || spare)?.module.FS;
 }
 
-async function run({ program, cwd }) {
+// One start at a time: a second click while a program is being started is that same start.
+let launching = null;
+function run(what) {
+    if (!launching) launching = launch(what).finally(() => { launching = null; });
+    return launching;
+}
+
+async function launch({ program, cwd }) {
     if (current && !current.host.ended) await stop();
     // The spare read the drive when the page loaded: it serves the first run only.
     let run = spare && spare.program === program ? spare : null;
@@ -133,7 +139,6 @@ const history = [];  // { program, serial, status } of every run that ended
 function ended(run) {
     history.push({ program: run.program, serial: run.serial, status: run.status });
     if (run !== current) return;
-    next = null;
     const why = lastError ? ` (${lastError})` : '';
     say(`${run.title} ended with status ${run.status}${why}`);
     showOverlay(`${run.title} ended. Press a key or click to go on`);
@@ -155,17 +160,11 @@ function hideOverlay() {
 }
 
 // The gesture that lets sound start also starts the program.
-let starting = false;
 async function go() {
-    if (overlay.hidden || starting) return;
-    starting = true;
+    if (overlay.hidden) return;
     speaker.unlock();
     hideOverlay();
-    try {
-        await run(next || byDrive(driveFS()));
-    } finally {
-        starting = false;
-    }
+    await run(byDrive(driveFS()));
 }
 
 // --- the buttons ---------------------------------------------------------------------------
