@@ -23,6 +23,20 @@ const wasm = gz('game.wasm');
 const js = gz('game.js') + pageScripts.reduce((sum, f) => sum + gz(f), 0);
 console.log(`web size: ${kib(wasm + js)} KiB gzipped (game.wasm ${kib(wasm)}, JavaScript ${kib(js)})`);
 
+const statFields = (pid) => {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'latin1');
+    return stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+};
+// Whether the process descends from this browser (its renderers hang under its zygotes), not from
+// another Chromium that runs on the machine meanwhile.
+function descendsFrom(pid, ancestor) {
+    for (let depth = 0; depth < 8 && pid > 1; depth++) {
+        pid = Number(statFields(pid)[1]);
+        if (pid === ancestor) return true;
+    }
+    return false;
+}
+
 // The CPU time of the browser's renderer processes (the tab), in clock ticks.
 function rendererTicks(browser) {
     let ticks = 0;
@@ -31,10 +45,8 @@ function rendererTicks(browser) {
         try {
             const cmdline = readFileSync(`/proc/${pid}/cmdline`, 'latin1');
             if (!cmdline.includes('--type=renderer')) continue;
-            const stat = readFileSync(`/proc/${pid}/stat`, 'latin1');
-            const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-            const parent = Number(fields[1]);
-            if (parent !== browserPid && !readFileSync(`/proc/${parent}/cmdline`, 'latin1').includes('--type=zygote')) continue;
+            if (!descendsFrom(Number(pid), browserPid)) continue;
+            const fields = statFields(pid);
             ticks += Number(fields[11]) + Number(fields[12]);
         } catch {
             // a process that ended meanwhile
