@@ -129,8 +129,14 @@ bool open_append(DosFile& file) {
 }
 
 std::string temp_name(const fs::path& target, unsigned serial) {
-    return "." + target.filename().string() + ".new-" + std::to_string(::getpid()) + "-" +
-           std::to_string(serial);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) at "." + string in Release.
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".new-";
+    name += std::to_string(::getpid());
+    name += '-';
+    name += std::to_string(serial);
+    return name;
 }
 
 bool open_replace(DosFile& file) {

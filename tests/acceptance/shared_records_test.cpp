@@ -86,7 +86,10 @@ TEST_P(GamesStoringAtOnce, KeepEveryStoredRecordOnceAndWhole) {
         for (int g = 0; g < kGames; ++g) {
             Pc pc;
             pc.drive = drive;
-            pc.keys = scratch.root() / ("r" + std::to_string(r) + "g" + std::to_string(g) + ".keys");
+            // Appended: GCC 12 warns falsely (-Wrestrict) at "r" + string in Release.
+            std::string keys = "r";
+            keys += std::to_string(r) + "g" + std::to_string(g) + ".keys";
+            pc.keys = scratch.root() / keys;
             pc.real_clock = true;
             write_file(pc.keys, wins_script(r, g, kWins, records[g]));
             errors[g] = scratch.root() / ("stderr" + std::to_string(g));
