@@ -129,13 +129,10 @@ bool open_append(DosFile& file) {
 }
 
 std::string temp_name(const fs::path& target, unsigned serial) {
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) at "." + string in Release.
+    // Appended, not "." + name: GCC 12 at -O3 warns of an overlap in the inlined insert.
     std::string name = ".";
     name += target.filename().string();
-    name += ".new-";
-    name += std::to_string(::getpid());
-    name += '-';
-    name += std::to_string(serial);
+    name += ".new-" + std::to_string(::getpid()) + "-" + std::to_string(serial);
     return name;
 }
 
