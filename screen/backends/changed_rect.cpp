@@ -1,0 +1,48 @@
+#include "backends/changed_rect.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pc/framebuffer.h"
+
+namespace pc {
+
+ShownPicture::ShownPicture() : shown_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {}
+
+std::optional<ScreenRect> ShownPicture::take_changes(const std::uint8_t* now) {
+    const auto row_bytes = static_cast<std::size_t>(kScreenWidth);
+    auto row_differs = [&](int y) {
+        const std::size_t at = static_cast<std::size_t>(y) * row_bytes;
+        return std::memcmp(&shown_[at], now + at, row_bytes) != 0;
+    };
+    int top = 0;
+    while (top < kScreenHeight && !row_differs(top)) ++top;
+    if (top == kScreenHeight) return std::nullopt;
+    int bottom = kScreenHeight - 1;
+    while (!row_differs(bottom)) --bottom;
+
+    int left = kScreenWidth, right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const std::uint8_t* a = &shown_[static_cast<std::size_t>(y) * row_bytes];
+        const std::uint8_t* b = now + static_cast<std::size_t>(y) * row_bytes;
+        int x = 0;
+        while (x < left && a[x] == b[x]) ++x;
+        if (x == kScreenWidth) continue;  // this row is alike
+        left = std::min(left, x);
+        int r = kScreenWidth - 1;
+        while (r > right && a[r] == b[r]) --r;
+        right = std::max(right, r);
+    }
+    const ScreenRect rect{left, top, right - left + 1, bottom - top + 1};
+    for (int y = top; y <= bottom; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * row_bytes + left;
+        std::memcpy(&shown_[at], now + at, static_cast<std::size_t>(rect.w));
+    }
+    return rect;
+}
+
+void ShownPicture::take_all(const std::uint8_t* now) {
+    std::memcpy(shown_.data(), now, shown_.size());
+}
+
+}  // namespace pc
