@@ -12,22 +12,6 @@ namespace pc {
 
 namespace {
 
-std::string read_script_file(const std::filesystem::path& file) {
-    std::error_code ec;
-    // A folder opens as a stream that reads nothing; taken for an empty script it would end
-    // the run at the first key wait as if the script had run out.
-    if (std::filesystem::is_directory(file, ec)) {
-        throw ProgramEnd{2, "key script " + file.string() + ": is a folder, not a file"};
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw ProgramEnd{2, "key script " + file.string() + ": cannot be read"};
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The steady clock, from the backend's start.
 class SteadyClock : public HostClock {
 public:
@@ -46,6 +30,22 @@ private:
 
 }  // namespace
 
+std::string read_key_script_file(const std::filesystem::path& file) {
+    std::error_code ec;
+    // A folder opens as a stream that reads nothing; taken for an empty script it would end
+    // the run at the first key wait as if the script had run out.
+    if (std::filesystem::is_directory(file, ec)) {
+        throw ProgramEnd{2, "key script " + file.string() + ": is a folder, not a file"};
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw ProgramEnd{2, "key script " + file.string() + ": cannot be read"};
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 HeadlessBackend::HeadlessBackend(const Settings& settings, const Framebuffer& fb, KeyQueue& keys,
                                  std::unique_ptr<HostClock> host)
     : fb_(fb),
@@ -57,7 +57,7 @@ HeadlessBackend::HeadlessBackend(const Settings& settings, const Framebuffer& fb
     std::string text = settings.script_text;
     std::string source = "key script";
     if (settings.input_script) {
-        text = read_script_file(*settings.input_script);
+        text = read_key_script_file(*settings.input_script);
         source = settings.input_script->string();
     }
     try {

@@ -20,6 +20,9 @@ public:
     virtual void sleep_until(std::uint64_t ms) = 0;
 };
 
+// The text of the key script `file`; throws ProgramEnd (status 2) when it cannot be read.
+std::string read_key_script_file(const std::filesystem::path& file);
+
 class HeadlessBackend : public Backend {
 public:
     // Reads the script of `settings`; throws ProgramEnd (status 2) for a line it cannot read,

@@ -1,25 +1,9 @@
 #include "backends/session_input.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "backends/headless_backend.h"
 #include "pc/settings.h"
 
 namespace pc {
-namespace {
-
-std::string read_script(const std::filesystem::path& file) {
-    std::error_code ec;
-    std::ifstream in(file, std::ios::binary);
-    if (std::filesystem::is_directory(file, ec) || !in) {
-        throw ProgramEnd{2, "key script " + file.string() + ": cannot be read"};
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
 
 SessionInput::SessionInput(const Settings& settings, KeyQueue& keys, TakeShot take_shot)
     : keys_(keys),
@@ -28,7 +12,7 @@ SessionInput::SessionInput(const Settings& settings, KeyQueue& keys, TakeShot ta
       gated_(settings.record_file.has_value()) {
     if (!settings.input_script) return;
     try {
-        parse_key_script(read_script(*settings.input_script), 0, script_);
+        parse_key_script(read_key_script_file(*settings.input_script), 0, script_);
     } catch (const ScriptError& error) {
         throw ProgramEnd{2, settings.input_script->string() + ":" + std::to_string(error.line) +
                                 ": " + error.what};
@@ -61,10 +45,12 @@ void SessionInput::arrived() {
 void SessionInput::screenshot_asked() { arrivals_.push_back({}); }
 
 void SessionInput::release(std::uint64_t host_ms) {
-    if (release_script(host_ms)) release_player(host_ms);
+    // While a play-back runs, the player's input is no more than Ctrl+F5.
+    release_script(host_ms);
+    release_player(host_ms);
 }
 
-bool SessionInput::release_script(std::uint64_t host_ms) {
+void SessionInput::release_script(std::uint64_t host_ms) {
     const std::uint64_t reach = clock_.reach(host_ms);
     std::vector<std::uint8_t> codes;
     std::uint64_t codes_at = 0;
@@ -91,7 +77,6 @@ bool SessionInput::release_script(std::uint64_t host_ms) {
         ++next_;
     }
     hand_codes();
-    return !playing_back();
 }
 
 void SessionInput::release_player(std::uint64_t host_ms) {

@@ -9,10 +9,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <random>
 
 #include "game_rig.h"
 #include "rig/process.h"
+#include "rig/temp_folder.h"
 #include "rig/testing.h"
 
 namespace {
@@ -54,16 +56,15 @@ std::size_t glyph_table(const Bytes& font) {
 class DamagedFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("dorvalen-damaged-" +
-                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root_);
+        // A folder of its own: the same test of another build may run at the same moment.
+        scratch_ = std::make_unique<pc::testing::TempFolder>("dorvalen-damaged");
+        root_ = scratch_->path();
         fs::create_directories(dir());
         fs::create_directories(root_ / "shots");
         fs::copy_file(pc::testing::support_dir() / "EGAVGA.bgi", dir() / "EGAVGA.BGI");
         fs::copy_file(pc::testing::support_dir() / "TRIP.chr", dir() / "TRIP.CHR");
     }
-    void TearDown() override { fs::remove_all(root_); }
+    void TearDown() override { scratch_.reset(); }
 
     fs::path dir() const { return root_ / "drive" / "WINDOWS" / "Dorvalen"; }
 
@@ -84,6 +85,7 @@ class DamagedFiles : public ::testing::Test {
         return pc::testing::read_picture(root_ / "shots" / (name + ".png"));
     }
 
+    std::unique_ptr<pc::testing::TempFolder> scratch_;
     fs::path root_;
 };
 
