@@ -1,9 +1,13 @@
 #include "backends/headless_backend.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <thread>
 
 #include "formats/png.h"
@@ -12,20 +16,54 @@ namespace pc {
 
 namespace {
 
+// The kind of a file that is no regular file, for the message that refuses it.
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "no regular file";
+}
+
+// Only a regular file of at most kMaxScriptBytes is read, so that neither a pipe that nobody
+// writes to nor an endless device can hang the PC or fill the memory before it starts.
 std::string read_script_file(const std::filesystem::path& file) {
-    std::error_code ec;
-    // A folder opens as a stream that reads nothing; taken for an empty script it would end
-    // the run at the first key wait as if the script had run out.
-    if (std::filesystem::is_directory(file, ec)) {
-        throw ProgramEnd{2, "key script " + file.string() + ": is a folder, not a file"};
+    const std::string where = "key script " + file.string() + ": ";
+    const std::string too_large =
+        where + "larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0) {
+        const int error = errno;
+        // A socket cannot even be opened.
+        if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            throw ProgramEnd{2, where + "is " + kind_of(info.st_mode) + ", not a file"};
+        }
+        throw ProgramEnd{2, where + "cannot be read: " + std::strerror(error)};
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw ProgramEnd{2, "key script " + file.string() + ": cannot be read"};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        // A folder reads as nothing: taken for an empty script it would end the run at the
+        // first key wait as if the script had run out.
+        throw ProgramEnd{2, where + "is " + kind_of(info.st_mode) + ", not a file"};
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    if (static_cast<unsigned long long>(info.st_size) > kMaxScriptBytes) {
+        ::close(fd);
+        throw ProgramEnd{2, too_large};
+    }
+    std::string text;
+    char chunk[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 || text.size() + static_cast<std::size_t>(got) > kMaxScriptBytes) {
+            ::close(fd);
+            if (got < 0) throw ProgramEnd{2, where + "cannot be read: " + std::strerror(errno)};
+            if (got > 0) throw ProgramEnd{2, too_large};  // it grew while we read it
+            return text;
+        }
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
 }
 
 // The steady clock, from the backend's start.
@@ -61,7 +99,7 @@ HeadlessBackend::HeadlessBackend(const Settings& settings, const Framebuffer& fb
         source = settings.input_script->string();
     }
     try {
-        script_end_ms_ = parse_key_script(text, 0, events_);
+        script_.add(std::move(text), 0);
     } catch (const ScriptError& error) {
         throw ProgramEnd{2, source + ":" + std::to_string(error.line) + ": " + error.what};
     }
@@ -70,10 +108,7 @@ HeadlessBackend::HeadlessBackend(const Settings& settings, const Framebuffer& fb
 }
 
 void HeadlessBackend::append_script(std::string_view text) {
-    std::uint64_t from = std::max(script_end_ms_, now_ms());
-    std::vector<ScriptEvent> more;
-    script_end_ms_ = parse_key_script(text, from, more);
-    events_.insert(events_.end(), more.begin(), more.end());
+    script_.add(std::string(text), std::max(script_.end_ms(), now_ms()));
 }
 
 std::uint64_t HeadlessBackend::now_ms() { return real_clock_ ? host_->now_ms() : virtual_now_; }
@@ -89,8 +124,9 @@ bool HeadlessBackend::deliver_due(bool program_acts) {
         codes.clear();
     };
     bool delivered_all = true;
-    while (next_ < events_.size() && events_[next_].at_ms <= now) {
-        const ScriptEvent& event = events_[next_];
+    for (const ScriptEvent* next = script_.next(); next && next->at_ms <= now;
+         next = script_.next()) {
+        const ScriptEvent& event = *next;
         const bool shot = event.kind == ScriptEvent::Kind::Shot;
         std::uint64_t stamp = 0;
         if (recorder_) {
@@ -116,7 +152,7 @@ bool HeadlessBackend::deliver_due(bool program_acts) {
             codes.push_back(event.code);
             codes_at = stamp;
         }
-        ++next_;
+        script_.pop();
     }
     record_codes();
     return delivered_all;
@@ -135,8 +171,9 @@ void HeadlessBackend::advance_to(std::uint64_t t) {
 void HeadlessBackend::wait_until(std::uint64_t deadline_ms, std::uint64_t length_ms) {
     if (recorder_) recorder_->begin(Recorder::Call::Delay, now_ms(), length_ms);
     bool more = deliver_due(false);
-    while (more && next_ < events_.size() && events_[next_].at_ms < deadline_ms) {
-        advance_to(events_[next_].at_ms);
+    for (const ScriptEvent* next = script_.next(); more && next && next->at_ms < deadline_ms;
+         next = script_.next()) {
+        advance_to(next->at_ms);
         more = deliver_due(false);
     }
     advance_to(deadline_ms);
@@ -148,7 +185,7 @@ void HeadlessBackend::poll() {
     deliver_due(true);
     // A loop that tests for a key waits for one: with nothing left to come, it would wait
     // forever, so the run ends as at a key wait.
-    if (keys_.empty() && next_ == events_.size()) script_ended();
+    if (keys_.empty() && script_.next() == nullptr) script_ended();
     if (recorder_) recorder_->end();
 }
 
@@ -156,18 +193,19 @@ void HeadlessBackend::wait_for_key() {
     if (recorder_) recorder_->begin(Recorder::Call::KeyWait, now_ms());
     deliver_due(true);
     while (keys_.empty()) {
-        if (next_ == events_.size()) script_ended();
-        advance_to(events_[next_].at_ms);
+        const ScriptEvent* next = script_.next();
+        if (next == nullptr) script_ended();
+        advance_to(next->at_ms);
         deliver_due(true);
     }
     if (recorder_) recorder_->end();
 }
 
 void HeadlessBackend::run_ended() {
-    for (; next_ < events_.size(); ++next_) {
-        if (events_[next_].kind != ScriptEvent::Kind::Shot) continue;
-        take_shot(events_[next_].name);
-        if (recorder_) recorder_->final_shot(events_[next_].name);
+    for (const ScriptEvent* next = script_.next(); next; script_.pop(), next = script_.next()) {
+        if (next->kind != ScriptEvent::Kind::Shot) continue;
+        take_shot(next->name);
+        if (recorder_) recorder_->final_shot(next->name);
     }
 }
 

@@ -55,9 +55,7 @@ private:
     KeyQueue& keys_;
     std::optional<std::filesystem::path> shots_dir_;
     std::array<Rgb, 16> palette_{};
-    std::vector<ScriptEvent> events_;
-    std::size_t next_ = 0;
-    std::uint64_t script_end_ms_ = 0;
+    KeyScript script_;
     bool real_clock_;
     std::uint64_t virtual_now_ = 0;
     std::unique_ptr<HostClock> host_;

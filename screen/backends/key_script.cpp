@@ -97,73 +97,123 @@ std::vector<std::uint8_t> key_codes(std::string_view name) {
     return {};
 }
 
+namespace {
+
+// One line, without its line end, at script time `now`: its events go to `out`; the script time
+// after it.
+std::uint64_t parse_line(std::string_view line, int line_no, std::uint64_t now,
+                         std::vector<ScriptEvent>& out) {
+    if (line.size() > kMaxLineBytes) {
+        throw ScriptError{line_no, "the line is longer than " + std::to_string(kMaxLineBytes) +
+                                       " bytes"};
+    }
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+    std::string_view rest = trim_left(line);
+    if (rest.empty() || rest.front() == '#') return now;
+    std::string_view command = next_token(rest);
+
+    if (command == "text") {
+        // One blank separates the command from the typed characters, which are all kept.
+        if (!rest.empty()) rest.remove_prefix(1);
+        for (char c : rest) {
+            out.push_back({ScriptEvent::Kind::Key, now, static_cast<std::uint8_t>(c), {}});
+        }
+    } else if (command == "key") {
+        // Every token is a key name, so "key #" types '#'.
+        if (trim_left(rest).empty())
+            throw ScriptError{line_no, "key needs at least one key name"};
+        for (std::string_view name = next_token(rest); !name.empty(); name = next_token(rest)) {
+            std::vector<std::uint8_t> codes = key_codes(name);
+            if (codes.empty()) {
+                throw ScriptError{line_no, "unknown key name '" + shown(name) + "'"};
+            }
+            for (std::uint8_t code : codes)
+                out.push_back({ScriptEvent::Kind::Key, now, code, {}});
+        }
+    } else if (command == "wait") {
+        rest = without_comment(rest);
+        std::uint64_t ms = 0;
+        if (!parse_number(next_token(rest), 1'000'000'000, ms) || !trim_left(rest).empty()) {
+            throw ScriptError{line_no, "wait needs one whole number of milliseconds"};
+        }
+        now += ms;
+    } else if (command == "byte") {
+        rest = without_comment(rest);
+        if (trim_left(rest).empty()) throw ScriptError{line_no, "byte needs at least one code"};
+        for (std::string_view token = next_token(rest); !token.empty();
+             token = next_token(rest)) {
+            std::uint64_t code = 0;
+            if (!parse_number(token, 255, code)) {
+                throw ScriptError{line_no,
+                                  "byte takes codes 0 to 255, not '" + shown(token) + "'"};
+            }
+            out.push_back({ScriptEvent::Kind::Key, now, static_cast<std::uint8_t>(code), {}});
+        }
+    } else if (command == "shot") {
+        rest = without_comment(rest);
+        std::string_view name = next_token(rest);
+        if (!valid_shot_name(name) || !trim_left(rest).empty()) {
+            throw ScriptError{line_no, "shot needs one file name without a folder"};
+        }
+        out.push_back({ScriptEvent::Kind::Shot, now, 0, std::string(name)});
+    } else {
+        throw ScriptError{line_no, "unknown command '" + shown(command) +
+                                       "' (wait, key, text, byte or shot)"};
+    }
+    return now;
+}
+
+// Editors that save UTF-8 may put a byte order mark in front of the first line.
+std::size_t after_byte_order_mark(std::string_view text) {
+    return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+}
+
+// The line of `text` from `at` on, without its line end; `at` moves past it.
+std::string_view take_line(std::string_view text, std::size_t& at) {
+    std::size_t eol = text.find('\n', at);
+    std::string_view line = text.substr(at, eol == std::string_view::npos ? eol : eol - at);
+    at = eol == std::string_view::npos ? text.size() : eol + 1;
+    return line;
+}
+
+}  // namespace
+
 std::uint64_t parse_key_script(std::string_view text, std::uint64_t start_ms,
                                std::vector<ScriptEvent>& out) {
     std::uint64_t now = start_ms;
     int line_no = 0;
-    // Editors that save UTF-8 may put a byte order mark in front of the first line.
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    while (!text.empty()) {
-        std::size_t eol = text.find('\n');
-        std::string_view line = text.substr(0, eol);
-        text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
-        ++line_no;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-
-        std::string_view rest = trim_left(line);
-        if (rest.empty() || rest.front() == '#') continue;
-        std::string_view command = next_token(rest);
-
-        if (command == "text") {
-            // One blank separates the command from the typed characters, which are all kept.
-            if (!rest.empty()) rest.remove_prefix(1);
-            for (char c : rest) {
-                out.push_back({ScriptEvent::Kind::Key, now, static_cast<std::uint8_t>(c), {}});
-            }
-        } else if (command == "key") {
-            // Every token is a key name, so "key #" types '#'.
-            if (trim_left(rest).empty())
-                throw ScriptError{line_no, "key needs at least one key name"};
-            for (std::string_view name = next_token(rest); !name.empty(); name = next_token(rest)) {
-                std::vector<std::uint8_t> codes = key_codes(name);
-                if (codes.empty()) {
-                    throw ScriptError{line_no, "unknown key name '" + shown(name) + "'"};
-                }
-                for (std::uint8_t code : codes)
-                    out.push_back({ScriptEvent::Kind::Key, now, code, {}});
-            }
-        } else if (command == "wait") {
-            rest = without_comment(rest);
-            std::uint64_t ms = 0;
-            if (!parse_number(next_token(rest), 1'000'000'000, ms) || !trim_left(rest).empty()) {
-                throw ScriptError{line_no, "wait needs one whole number of milliseconds"};
-            }
-            now += ms;
-        } else if (command == "byte") {
-            rest = without_comment(rest);
-            if (trim_left(rest).empty()) throw ScriptError{line_no, "byte needs at least one code"};
-            for (std::string_view token = next_token(rest); !token.empty();
-                 token = next_token(rest)) {
-                std::uint64_t code = 0;
-                if (!parse_number(token, 255, code)) {
-                    throw ScriptError{line_no,
-                                      "byte takes codes 0 to 255, not '" + shown(token) + "'"};
-                }
-                out.push_back({ScriptEvent::Kind::Key, now, static_cast<std::uint8_t>(code), {}});
-            }
-        } else if (command == "shot") {
-            rest = without_comment(rest);
-            std::string_view name = next_token(rest);
-            if (!valid_shot_name(name) || !trim_left(rest).empty()) {
-                throw ScriptError{line_no, "shot needs one file name without a folder"};
-            }
-            out.push_back({ScriptEvent::Kind::Shot, now, 0, std::string(name)});
-        } else {
-            throw ScriptError{line_no, "unknown command '" + shown(command) +
-                                           "' (wait, key, text, byte or shot)"};
-        }
+    for (std::size_t at = after_byte_order_mark(text); at < text.size();) {
+        now = parse_line(take_line(text, at), ++line_no, now, out);
     }
     return now;
+}
+
+void KeyScript::add(std::string text, std::uint64_t start_ms) {
+    // Every line is read once now, so that a bad one ends the run before anything is drawn;
+    // its events are made again, a line at a time, as the clock reaches them.
+    std::vector<ScriptEvent> line_events;
+    std::uint64_t now = start_ms;
+    int line_no = 0;
+    const std::size_t first = after_byte_order_mark(text);
+    for (std::size_t at = first; at < text.size();) {
+        line_events.clear();
+        now = parse_line(take_line(text, at), ++line_no, now, line_events);
+    }
+    end_ms_ = now;
+    parts_.push_back(Part{std::move(text), first, 0, start_ms});
+}
+
+const ScriptEvent* KeyScript::next() {
+    while (next_ == events_.size()) {
+        if (parts_.empty()) return nullptr;
+        Part& part = parts_.front();
+        events_.clear();
+        next_ = 0;
+        part.now = parse_line(take_line(part.text, part.at), ++part.line, part.now, events_);
+        if (part.at >= part.text.size()) parts_.pop_front();
+    }
+    return &events_[next_];
 }
 
 }  // namespace pc
