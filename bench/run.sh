@@ -15,12 +15,14 @@ redraw_limit_ns=1670000
 bar_ratio=4
 # A whole evening of play in one script.
 session_limit_ns=1000000000
-# The counting pass reads record by record through the same buffered disk services.
-count_ratio=4
+# The counting pass reads record by record through the same buffered disk services, which
+# copy from their own buffer: little more than the plain read's own cost.
+count_ratio=1.5
 # The viewer keeps one record at a time: its peak may not grow with the file.
 peak_growth_limit_kib=1024
-# Setup copies byte by byte, as it always has; cp starts four processes for the same copies.
-copy_ratio=4
+# Setup copies byte by byte through the buffered streams and flushes each file to the disk
+# before it takes its name; cp and sync start five processes for the same copies.
+copy_ratio=2
 # The intro's waits add up to 13,375 ms; drawing may add a little on the real clock.
 intro_nominal_ms=13375
 intro_limit_ms=13600
@@ -89,7 +91,7 @@ say "screen, board, session and winner list benchmarks"
 (cd "$tmp" && "$build/benchmarks" --benchmark_filter='-BM_WinnerListPeakMemory' \
     --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
     --benchmark_format=json >"$tmp/game.json" 2>"$tmp/game.err") || true
-say "setup's installation step and cp"
+say "setup's installation step, and cp and sync"
 (cd "$tmp" && "$build/setup_benchmarks" --benchmark_repetitions=3 \
     --benchmark_report_aggregates_only=true \
     --benchmark_format=json >"$tmp/setup.json" 2>"$tmp/setup.err") || true
@@ -196,17 +198,18 @@ for f in GAME.EXE END.EXE GAME.EXE END.EXE EGAVGA.bgi BOLD.chr SANS.chr TRIP.chr
 done
 kib=$(awk -v b=$bytes 'BEGIN { printf "%.0f KiB", b / 1024 }')
 if [ -n "$cp_same" ]; then
-    row "\`cp\` of the same eight copies" "$(human "$cp_same")" "reference" "—"
+    row "\`cp\` and \`sync\` of the same eight copies" "$(human "$cp_same")" "reference" "—"
 else
-    row "\`cp\` of the same eight copies" "$missing" "reference" "NO"
+    row "\`cp\` and \`sync\` of the same eight copies" "$missing" "reference" "NO"
 fi
 if [ -n "$install" ] && [ -n "$cp_same" ]; then
     row "setup's installation step (six files, eight copies, $kib)" \
-        "$(human "$install") ($(ratio "$install" "$cp_same")× cp)" "≤ ${copy_ratio}× cp" \
+        "$(human "$install") ($(ratio "$install" "$cp_same")× cp and sync)" \
+        "≤ ${copy_ratio}× cp and sync" \
         "$(verdict "$install <= $copy_ratio * $cp_same")"
 else
     row "setup's installation step (six files, eight copies, $kib)" "$missing" \
-        "≤ ${copy_ratio}× cp" "NO"
+        "≤ ${copy_ratio}× cp and sync" "NO"
 fi
 
 # --- the intro on the real clock ------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Setup's installation step (eight copies of the six package files, byte by byte through the
-// PC's disk services) beside `cp` of the same eight copies. Setup shares routine names with
-// the game, so it has a benchmark program of its own.
+// PC's disk services, each flushed to the disk before it takes its name) beside `cp` and `sync`
+// of the same eight copies. Setup shares routine names with the game, so it has a benchmark
+// program of its own.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -59,19 +60,22 @@ void BM_SetupInstallStep(benchmark::State& state) {
 }
 BENCHMARK(BM_SetupInstallStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Runs `cp` with these arguments and waits for it; false when it fails.
-bool run_cp(std::vector<std::string> args) {
-    args.insert(args.begin(), "cp");
+// Runs the host tool `tool` with these arguments and waits for it; false when it fails.
+bool run_tool(const char* tool, std::vector<std::string> args) {
+    args.insert(args.begin(), tool);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "cp", nullptr, nullptr, argv.data(), environ) != 0) return false;
+    if (posix_spawnp(&pid, tool, nullptr, nullptr, argv.data(), environ) != 0) return false;
     int status = 0;
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// The same eight copies into three new folders, in as few `cp` runs as the renames allow.
+bool run_cp(std::vector<std::string> args) { return run_tool("cp", std::move(args)); }
+
+// The same eight copies into three new folders, in as few `cp` runs as the renames allow, then
+// `sync` of the eight copies: setup puts each on the disk before it takes its name.
 void BM_CpSameFiles(benchmark::State& state) {
     const fs::path from = pc::testing::support_dir();
     const fs::path to = fs::temp_directory_path() / ("dorvalen-cp-" + std::to_string(getpid()));
@@ -87,8 +91,16 @@ void BM_CpSameFiles(benchmark::State& state) {
                   run_cp({at("GAME.EXE"), (to / "start_menu" / "GAME.EXE").string()}) &&
                   run_cp({at("END.EXE"), (to / "start_menu" / "UNINSTAL.EXE").string()}) &&
                   run_cp({at("EGAVGA.bgi"), at("BOLD.chr"), at("SANS.chr"), at("TRIP.chr"),
-                          (to / "install").string()});
-        if (!ok) state.SkipWithError("cp failed");
+                          (to / "install").string()}) &&
+                  run_tool("sync", {(to / "program" / "GAME.EXE").string(),
+                                    (to / "program" / "END.EXE").string(),
+                                    (to / "start_menu" / "GAME.EXE").string(),
+                                    (to / "start_menu" / "UNINSTAL.EXE").string(),
+                                    (to / "install" / "EGAVGA.bgi").string(),
+                                    (to / "install" / "BOLD.chr").string(),
+                                    (to / "install" / "SANS.chr").string(),
+                                    (to / "install" / "TRIP.chr").string()});
+        if (!ok) state.SkipWithError("cp or sync failed");
     }
     fs::remove_all(to);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * installed_bytes()));

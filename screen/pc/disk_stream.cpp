@@ -252,7 +252,7 @@ std::unique_ptr<DosFile> open_host_stream(const fs::path& host, DosFile::Mode mo
                   : mode == DosFile::Mode::Append ? open_append(*file)
                                                   : open_replace(*file);
     if (!opened) return nullptr;
-    file->buffer.resize(kStreamBuffer);
+    file->buffer.allocate(kStreamBuffer);
     return file;
 }
 
