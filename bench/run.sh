@@ -9,9 +9,12 @@ build=${DORVALEN_BENCH_BUILD:-$root/build-bench-release}
 dist=$build/dist
 
 # --- limits ---------------------------------------------------------------------------------
-# A board redraw should leave nearly all of a 60 Hz frame (16.7 ms) for presenting it.
-redraw_limit_ns=1670000
-# A bar compares and copies prepared spans of its pattern: about two passes of a memset.
+# A board redraw touches every pixel about once: clear rewrites what was drawn, glyphs go a row
+# of eight pixels at a time.
+redraw_ratio=2
+# Clear and a solid whole-screen bar compare until a row differs, then fill: a memset.
+fill_ratio=1.5
+# A patterned bar copies prepared rows of its pattern: about two passes of a memset.
 bar_ratio=4
 # A whole evening of play in one script.
 session_limit_ns=1000000000
@@ -88,8 +91,10 @@ now_ns() { date +%s%N; }
 # --- the benchmark programs -----------------------------------------------------------------
 # Three repetitions each, medians only; the peak-memory runs go in processes of their own.
 say "screen, board, session and winner list benchmarks"
+# Interleaved, so that a ratio compares runs under the same load.
 (cd "$tmp" && "$build/benchmarks" --benchmark_filter='-BM_WinnerListPeakMemory' \
-    --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+    --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true \
     --benchmark_format=json >"$tmp/game.json" 2>"$tmp/game.err") || true
 say "setup's installation step, and cp and sync"
 (cd "$tmp" && "$build/setup_benchmarks" --benchmark_repetitions=3 \
@@ -100,6 +105,7 @@ memset=$(median_ns BM_MemsetFramebuffer "$tmp/game.json")
 redraw=$(median_ns BM_BoardScreen "$tmp/game.json")
 bar1=$(median_ns BM_WholeScreenBar/1 "$tmp/game.json")
 bar9=$(median_ns BM_WholeScreenBar/9 "$tmp/game.json")
+clear=$(median_ns BM_ClearScreen "$tmp/game.json")
 session=$(median_ns BM_HeadlessSession1000Moves "$tmp/game.json")
 counting=$(median_ns BM_WinnerListCountingPass/1000000 "$tmp/game.json")
 plain=$(median_ns BM_PlainReadOfTheSameFile/1000000 "$tmp/game.json")
@@ -112,24 +118,19 @@ if [ -n "$memset" ]; then
 else
     row "\`memset\` of the 307,200-byte framebuffer" "$missing" "reference" "NO"
 fi
-if [ -n "$redraw" ]; then
-    row "board screen redraw (\`Swindow\` + \`subshow\`)" \
-        "$(human "$redraw")${memset:+ ($(ratio "$redraw" "$memset")× memset)}" \
-        "< $(human $redraw_limit_ns) (a tenth of a 60 Hz refresh)" \
-        "$(verdict "$redraw < $redraw_limit_ns")"
-else
-    row "board screen redraw (\`Swindow\` + \`subshow\`)" "$missing" "" "NO"
-fi
-for p in 1 9; do
-    t=$([ $p = 1 ] && echo "$bar1" || echo "$bar9")
-    what="whole-screen \`bar\`, pattern $p"
-    if [ -n "$t" ] && [ -n "$memset" ]; then
-        row "$what" "$(human "$t") ($(ratio "$t" "$memset")× memset)" "≤ ${bar_ratio}× memset" \
-            "$(verdict "$t <= $bar_ratio * $memset")"
+# A time as a ratio of memset beside its limit: row WHAT TIME LIMIT.
+memset_row() {
+    if [ -n "$2" ] && [ -n "$memset" ]; then
+        row "$1" "$(human "$2") ($(ratio "$2" "$memset")× memset)" "≤ ${3}× memset" \
+            "$(verdict "$2 <= $3 * $memset")"
     else
-        row "$what" "$missing" "≤ ${bar_ratio}× memset" "NO"
+        row "$1" "$missing" "≤ ${3}× memset" "NO"
     fi
-done
+}
+memset_row "board screen redraw (\`Swindow\` + \`subshow\`)" "$redraw" "$redraw_ratio"
+memset_row "\`clear\` of a whole screen that differs" "$clear" "$fill_ratio"
+memset_row "whole-screen \`bar\`, pattern 1 (solid)" "$bar1" "$fill_ratio"
+memset_row "whole-screen \`bar\`, pattern 9" "$bar9" "$bar_ratio"
 if [ -n "$session" ]; then
     row "headless session of 1,000 moves" "$(human "$session")" "< $(human $session_limit_ns)" \
         "$(verdict "$session < $session_limit_ns")"

@@ -19,6 +19,18 @@ void BM_MemsetFramebuffer(benchmark::State& state) {
 }
 BENCHMARK(BM_MemsetFramebuffer);
 
+// Colours alternate so that every pixel changes every time, as the first clear of a screen does.
+void BM_ClearScreen(benchmark::State& state) {
+    pc::testing::HeadlessPc pc;
+    int colour = 7;
+    for (auto _ : state) {
+        colour ^= 15;
+        pc.pc().fb().clear(colour);
+        benchmark::DoNotOptimize(pc.pixel(0, 0));
+    }
+}
+BENCHMARK(BM_ClearScreen);
+
 // Colours alternate so that every bar changes every pixel it covers, as a screen change does.
 void BM_WholeScreenBar(benchmark::State& state) {
     pc::testing::HeadlessPc pc;

@@ -1,4 +1,4 @@
 #include "screen/program.h"
 #include "setup.h"
 
-int main() { return run_program("Setup Wizard", setup_main); }
+int main() { return run_program("DORVALEN GAME Setup", setup_main); }

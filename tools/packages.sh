@@ -2,8 +2,9 @@
 # Works as root, or as a user with sudo; stops with one clear line otherwise.
 
 BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev zlib1g-dev)
-TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick
-               clang-14 libclang-rt-14-dev)
+TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick
+               clang-14 libclang-rt-14-dev
+               desktop-file-utils appstream man-db dpkg-dev file)
 
 missing_packages() {
     local p

@@ -1,4 +1,4 @@
 #include "screen/program.h"
 #include "setup.h"
 
-int main() { return run_program("Uninstall", uninstall_main); }
+int main() { return run_program("DORVALEN GAME Uninstall", uninstall_main); }

@@ -52,7 +52,10 @@ std::string key_line(std::span<const std::uint8_t> codes) {
         }
         if (!name) {
             std::string bytes = "byte";
-            for (std::uint8_t code : codes) bytes += " " + std::to_string(code);
+            for (std::uint8_t code : codes) {
+                bytes += ' ';  // appended: GCC 12 warns falsely (-Wrestrict) at " " + string
+                bytes += std::to_string(code);
+            }
             return bytes;
         }
         names += " " + *name;
@@ -143,7 +146,11 @@ void Recorder::end() {
 
 void Recorder::write_line(std::uint64_t stamp, const std::string& text) {
     std::string line;
-    if (stamp > last_) line = "wait " + std::to_string(stamp - last_) + "\n";
+    if (stamp > last_) {
+        line = "wait ";
+        line += std::to_string(stamp - last_);
+        line += '\n';
+    }
     line += text + "\n";
     last_ = std::max(last_, stamp);
     if (failed_) return;

@@ -21,6 +21,7 @@
 #include "backends/key_map.h"
 #include "backends/sdl_speaker.h"
 #include "backends/stop_signals.h"
+#include "backends/window_class.h"
 #include "backends/x11_display_loss.h"
 #include "formats/png.h"
 #include "pc/settings.h"
@@ -53,6 +54,7 @@ class SdlSession {
         // poll every few milliseconds instead of sleeping in the event queue.
         {
             QuietStderr quiet;
+            WindowClass window_class;
             if (SDL_Init(SDL_INIT_VIDEO) != 0) no_window(SDL_GetError());
         }
         // Without a display SDL falls back to drawing nowhere; only who asks for that gets it.
@@ -194,11 +196,11 @@ void WindowBackend::open_window() {
         scale = std::max(1, std::min(static_cast<int>(desktop.w * kDesktopShare) / kScreenWidth,
                                      static_cast<int>(desktop.h * kDesktopShare) / kScreenHeight));
     }
-    window_.reset(SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   kScreenWidth * scale, kScreenHeight * scale,
-                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    window_.reset(
+        SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         kScreenWidth * scale, kScreenHeight * scale,
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
     if (!window_) no_window(SDL_GetError());
-    SDL_SetWindowMinimumSize(window_.get(), kScreenWidth, kScreenHeight);
 
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
     if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
@@ -207,6 +209,11 @@ void WindowBackend::open_window() {
                                      SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight));
     if (!texture_) no_window(SDL_GetError());
     SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
+    // Only now: a renderer that needs another kind of window makes SDL build the window anew,
+    // and the new one would have no minimum size. Shown once it has it, so that no window
+    // manager ever sees it without.
+    SDL_SetWindowMinimumSize(window_.get(), kScreenWidth, kScreenHeight);
+    SDL_ShowWindow(window_.get());
     read_refresh_rate();
 
     // Nothing here uses the mouse; its events would only wake the waits.

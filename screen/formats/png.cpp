@@ -1,4 +1,4 @@
-// Snapshots as PNG: 640x480, 8-bit RGB (colour type 2), one zlib stream in one IDAT chunk.
+// Snapshots as PNG: 8-bit RGB (colour type 2), one zlib stream in one IDAT chunk.
 #include "formats/png.h"
 
 #include <zlib.h>
@@ -30,20 +30,19 @@ void put_chunk(std::vector<std::uint8_t>& out, const char type[4],
 
 }  // namespace
 
-bool write_png(const std::filesystem::path& file, const Framebuffer& fb,
-               const std::array<Rgb, 16>& palette, std::string& error) {
+bool write_rgb_png(const std::filesystem::path& file, int width, int height,
+                   const std::vector<Rgb>& pixels, std::string& error) {
     // Each row: filter type 0, then the RGB bytes.
-    constexpr std::size_t kRowBytes = 1 + 3 * static_cast<std::size_t>(kScreenWidth);
-    std::vector<std::uint8_t> raw(kRowBytes * kScreenHeight);
-    const std::uint8_t* index = fb.data();
-    for (int y = 0; y < kScreenHeight; ++y) {
-        std::uint8_t* row = raw.data() + static_cast<std::size_t>(y) * kRowBytes;
+    const std::size_t row_bytes = 1 + 3 * static_cast<std::size_t>(width);
+    std::vector<std::uint8_t> raw(row_bytes * static_cast<std::size_t>(height));
+    const Rgb* pixel = pixels.data();
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = raw.data() + static_cast<std::size_t>(y) * row_bytes;
         *row++ = 0;
-        for (int x = 0; x < kScreenWidth; ++x) {
-            const Rgb c = palette[*index++ & 0x0F];
-            *row++ = c.r;
-            *row++ = c.g;
-            *row++ = c.b;
+        for (int x = 0; x < width; ++x, ++pixel) {
+            *row++ = pixel->r;
+            *row++ = pixel->g;
+            *row++ = pixel->b;
         }
     }
     uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
@@ -57,8 +56,8 @@ bool write_png(const std::filesystem::path& file, const Framebuffer& fb,
 
     std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<std::uint8_t> header;
-    put_u32(header, kScreenWidth);
-    put_u32(header, kScreenHeight);
+    put_u32(header, static_cast<std::uint32_t>(width));
+    put_u32(header, static_cast<std::uint32_t>(height));
     header.insert(header.end(),
                   {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, adaptive filters, no interlace
     put_chunk(png, "IHDR", header);
@@ -76,6 +75,14 @@ bool write_png(const std::filesystem::path& file, const Framebuffer& fb,
         return false;
     }
     return true;
+}
+
+bool write_png(const std::filesystem::path& file, const Framebuffer& fb,
+               const std::array<Rgb, 16>& palette, std::string& error) {
+    std::vector<Rgb> pixels(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+    const std::uint8_t* index = fb.data();
+    for (Rgb& pixel : pixels) pixel = palette[*index++ & 0x0F];
+    return write_rgb_png(file, kScreenWidth, kScreenHeight, pixels, error);
 }
 
 }  // namespace pc

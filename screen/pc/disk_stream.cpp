@@ -129,8 +129,11 @@ bool open_append(DosFile& file) {
 }
 
 std::string temp_name(const fs::path& target, unsigned serial) {
-    return "." + target.filename().string() + ".new-" + std::to_string(::getpid()) + "-" +
-           std::to_string(serial);
+    // Appended, not "." + name: GCC 12 at -O3 warns of an overlap in the inlined insert.
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".new-" + std::to_string(::getpid()) + "-" + std::to_string(serial);
+    return name;
 }
 
 bool open_replace(DosFile& file) {

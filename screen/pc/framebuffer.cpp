@@ -1,5 +1,6 @@
 // Raster primitives on the palette-index screen. Every primitive clips to the screen, so callers
-// may pass any coordinates; rectangles, lines and glyphs only walk their visible part.
+// may pass any coordinates; rectangles, lines and glyphs only walk their visible part. The
+// glyphs are in framebuffer_text.cpp.
 #include "pc/framebuffer.h"
 
 #include <algorithm>
@@ -15,9 +16,6 @@ constexpr bool on_screen(int x, int y) {
     return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight;
 }
 
-// Palette indices are four bits; anything wider is folded the way the colour register would.
-constexpr std::uint8_t index_of(int colour) { return static_cast<std::uint8_t>(colour & 0x0F); }
-
 // Writes one visible pixel and notes whether it changed.
 inline void put(std::vector<std::uint8_t>& pixels, int x, int y, std::uint8_t c, bool& changed) {
     std::uint8_t& p = pixels[static_cast<std::size_t>(y) * kScreenWidth + x];
@@ -32,16 +30,49 @@ inline void put_clipped(std::vector<std::uint8_t>& pixels, int x, int y, std::ui
     if (on_screen(x, y)) put(pixels, x, y, c, changed);
 }
 
+// A row of one colour, for comparing a span with it.
+const std::uint8_t* solid_row(std::uint8_t c) {
+    static const auto rows = [] {
+        std::array<std::array<std::uint8_t, kScreenWidth>, 16> all{};
+        for (std::size_t i = 0; i < all.size(); ++i) all[i].fill(static_cast<std::uint8_t>(i));
+        return all;
+    }();
+    return rows[c & 0x0F].data();
+}
+
+// Rows `top` to `bottom` of `width` pixels from `left` to `c`; whether any pixel changed. Rows
+// are compared until one differs, and written from there on without looking: a fill of many
+// rows at once runs at memset speed, far faster than one a row.
+bool fill_rows(std::vector<std::uint8_t>& pixels, int left, int top, int bottom, int width,
+               std::uint8_t c) {
+    std::uint8_t* row = &pixels[static_cast<std::size_t>(top) * kScreenWidth + left];
+    const auto bytes = static_cast<std::size_t>(width);
+    int y = top;
+    while (y <= bottom && std::memcmp(row, solid_row(c), bytes) == 0) ++y, row += kScreenWidth;
+    if (y > bottom) return false;
+    if (width == kScreenWidth) {
+        // Back to back on the screen: one stretch.
+        std::memset(row, c, static_cast<std::size_t>(bottom - y + 1) * kScreenWidth);
+    } else {
+        for (; y <= bottom; ++y, row += kScreenWidth) std::memset(row, c, bytes);
+    }
+    return true;
+}
+
 // The minor-axis offset of step `i` of a line that moves `minor` over `major` steps: the exact
 // offset rounded to the nearest pixel, halves rounded toward the line's middle, so the two
 // halves of a line mirror each other about its middle point.
 inline int minor_offset(long long i, long long major, long long minor) {
-    if (major == 0) return 0;
+    if (major == 0 || minor == 0) return 0;
     const long long m = std::llabs(minor);
     const bool from_start = 2 * i <= major;
     const long long steps = from_start ? i : major - i;
-    // Far-off end points make the product exceed 64 bits.
-    const long long near = static_cast<long long>((__int128{2} * steps * m + major) / (2 * major));
+    // Far-off end points make the product exceed 64 bits; on-screen ones stay far below.
+    constexpr long long kNarrow = 1LL << 30;
+    const long long near =
+        major < kNarrow && m < kNarrow
+            ? (2 * steps * m + major) / (2 * major)
+            : static_cast<long long>((__int128{2} * steps * m + major) / (2 * major));
     const long long off = from_start ? near : m - near;
     return static_cast<int>(minor < 0 ? -off : off);
 }
@@ -58,16 +89,48 @@ std::uint8_t Framebuffer::at(int x, int y) const {
 void Framebuffer::plot(int x, int y, int colour) {
     bool changed = false;
     put_clipped(pixels_, x, y, index_of(colour), changed);
-    if (changed) ++version_;
+    if (changed) note_change(y, y);
 }
 
 void Framebuffer::clear(int colour) {
     const std::uint8_t c = index_of(colour);
-    if (std::all_of(pixels_.begin(), pixels_.end(), [c](std::uint8_t p) { return p == c; })) {
-        return;
+    bool changed = false;
+    if (uniform_ == c) {
+        // Only the bands drawn in since the screen was all of this colour can differ from it,
+        // and each run of them is a stretch of whole rows.
+        for (int band = 0; band < kBands;) {
+            if (!(bands_ >> band & 1)) {
+                ++band;
+                continue;
+            }
+            const int first = band;
+            while (band < kBands && (bands_ >> band & 1)) ++band;
+            const int top = first * kBandRows;
+            const int bottom = std::min(band * kBandRows, kScreenHeight) - 1;
+            if (changed) {
+                std::memset(&pixels_[static_cast<std::size_t>(top) * kScreenWidth], c,
+                            static_cast<std::size_t>(bottom - top + 1) * kScreenWidth);
+            } else {
+                changed = fill_rows(pixels_, 0, top, bottom, kScreenWidth, c);
+            }
+        }
+    } else {
+        changed = fill_rows(pixels_, 0, 0, kScreenHeight - 1, kScreenWidth, c);
     }
-    std::fill(pixels_.begin(), pixels_.end(), c);
+    if (changed) ++version_;
+    uniform_ = c;
+    bands_ = 0;
+}
+
+void Framebuffer::note_change(long long top, long long bottom) {
     ++version_;
+    top = std::max(top, 0LL);
+    bottom = std::min(bottom, kScreenHeight - 1LL);
+    if (top > bottom) return;
+    const int first = static_cast<int>(top) / kBandRows,
+              last = static_cast<int>(bottom) / kBandRows;
+    bands_ |= (last == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << last) - 1) &
+              ~((std::uint64_t{1} << first) - 1);
 }
 
 void Framebuffer::fill_rect(int left, int top, int right, int bottom, const FillPattern& pattern,
@@ -82,11 +145,24 @@ void Framebuffer::fill_rect(int left, int top, int right, int bottom, const Fill
 
     const std::uint8_t c = index_of(colour);
     const int width = right - left + 1;
+    // A pattern of one colour throughout (solid or empty) is a plain fill.
+    const bool all_set =
+        std::all_of(pattern.begin(), pattern.end(), [](auto b) { return b == 0xFF; });
+    const bool all_clear =
+        std::all_of(pattern.begin(), pattern.end(), [](auto b) { return b == 0; });
+    if (all_set || all_clear) {
+        const std::uint8_t v = all_set ? c : 0;
+        if (fill_rows(pixels_, left, top, bottom, width, v)) note_change(top, bottom);
+        if (width == kScreenWidth && top == 0 && bottom == kScreenHeight - 1) {
+            uniform_ = v;
+            bands_ = 0;
+        }
+        return;
+    }
     const int rows_used = std::min(bottom - top + 1, 8);
     // The rectangle's first rows spelled out once, back to back (row top + i at i * width):
-    // the pattern repeats every eight rows, so every screen row is a compare and, where it
-    // differs, a copy of one of them. Rows of the whole screen's width lie back to back on the
-    // screen too, so they go eight at a time.
+    // the pattern repeats every eight rows, so every screen row is a copy of one of them,
+    // compared first until one differs.
     std::array<std::uint8_t, 8 * kScreenWidth> spans;
     for (int i = 0; i < rows_used; ++i) {
         const std::uint8_t bits = pattern[static_cast<std::size_t>((top + i) % 8)];
@@ -98,19 +174,47 @@ void Framebuffer::fill_rect(int left, int top, int right, int bottom, const Fill
             std::memcpy(span + done, span, static_cast<std::size_t>(std::min(done, width - done)));
         }
     }
-    const int rows_at_once = width == kScreenWidth ? rows_used : 1;
+    if (width == kScreenWidth) {
+        if (fill_screen_rows(top, bottom, spans.data())) note_change(top, bottom);
+        return;
+    }
     bool changed = false;
-    for (int y = top; y <= bottom; y += rows_at_once) {
-        const int rows = std::min(rows_at_once, bottom - y + 1);
+    for (int y = top; y <= bottom; ++y) {
         const std::uint8_t* from = &spans[static_cast<std::size_t>((y - top) % 8 * width)];
         std::uint8_t* to = &pixels_[static_cast<std::size_t>(y) * kScreenWidth + left];
-        const auto bytes = static_cast<std::size_t>(rows * width);
-        if (std::memcmp(to, from, bytes) != 0) {
+        const auto bytes = static_cast<std::size_t>(width);
+        if (changed || std::memcmp(to, from, bytes) != 0) {
             std::memcpy(to, from, bytes);
             changed = true;
         }
     }
-    if (changed) ++version_;
+    if (changed) note_change(top, bottom);
+}
+
+// Whole rows lie back to back on the screen, so the pattern's eight rows (`spans`, for rows
+// top to top + 7) are compared eight rows at a time, and from the first block that differs
+// on, the rows already written are copied onward in doubling stretches: a few large copies,
+// at memset speed.
+bool Framebuffer::fill_screen_rows(int top, int bottom, const std::uint8_t* spans) {
+    constexpr std::size_t kBlock = 8 * kScreenWidth;
+    std::uint8_t* start = &pixels_[static_cast<std::size_t>(top) * kScreenWidth];
+    const std::size_t total = static_cast<std::size_t>(bottom - top + 1) * kScreenWidth;
+    std::size_t at = 0;
+    while (at < total && std::memcmp(start + at, spans, std::min(kBlock, total - at)) == 0) {
+        at += kBlock;
+    }
+    if (at >= total) return false;
+    start += at;
+    const std::size_t left = total - at;
+    std::size_t done = std::min(kBlock, left);
+    std::memcpy(start, spans, done);
+    // `done` stays a whole number of blocks, so each copy lands on its own pattern rows.
+    while (done < left) {
+        const std::size_t n = std::min(done, left - done);
+        std::memcpy(start + done, start, n);
+        done += n;
+    }
+    return true;
 }
 
 void Framebuffer::draw_line(int x1, int y1, int x2, int y2, int colour) {
@@ -128,6 +232,17 @@ void Framebuffer::draw_line(int x1, int y1, int x2, int y2, int colour) {
     const long long dy = static_cast<long long>(y2) - y1;
 
     bool changed = false;
+    if (dy == 0) {
+        // Level: one span, the visible steps of the walk below.
+        const long long first = std::max(0LL, static_cast<long long>(x1));
+        const long long last = std::min(static_cast<long long>(x2), kScreenWidth - 1LL);
+        if (y1 >= 0 && y1 < kScreenHeight && first <= last &&
+            fill_rows(pixels_, static_cast<int>(first), y1, y1, static_cast<int>(last - first + 1),
+                      c)) {
+            note_change(y1, y1);
+        }
+        return;
+    }
     if (x_major) {
         // Only the steps whose x is on the screen can show anything.
         const long long first = std::max(0LL, -static_cast<long long>(x1));
@@ -144,7 +259,7 @@ void Framebuffer::draw_line(int x1, int y1, int x2, int y2, int colour) {
                         changed);
         }
     }
-    if (changed) ++version_;
+    if (changed) note_change(std::min(y1, y2), std::max(y1, y2));
 }
 
 void Framebuffer::draw_circle(int cx, int cy, int radius, int colour) {
@@ -184,35 +299,7 @@ void Framebuffer::draw_circle(int cx, int cy, int radius, int colour) {
             d += 2 * (a - b) + 1;
         }
     }
-    if (changed) ++version_;
-}
-
-void Framebuffer::draw_glyph(int x, int y, const std::uint8_t* rows, int row_count, int scale,
-                             int colour, int background) {
-    if (rows == nullptr || row_count <= 0 || scale <= 0) return;
-    const std::uint8_t c = index_of(colour);
-    const bool paint_background = background >= 0;
-    const std::uint8_t bg = index_of(background);
-    bool changed = false;
-    for (int row = 0; row < row_count; ++row) {
-        for (int bit = 0; bit < 8; ++bit) {
-            const bool set = (rows[row] >> (7 - bit)) & 1;
-            if (!set && !paint_background) continue;
-            const std::uint8_t v = set ? c : bg;
-            const long long bx = static_cast<long long>(x) + static_cast<long long>(bit) * scale;
-            const long long by = static_cast<long long>(y) + static_cast<long long>(row) * scale;
-            const long long x0 = std::max(bx, 0LL), y0 = std::max(by, 0LL);
-            const long long x1 = std::min(bx + scale - 1, static_cast<long long>(kScreenWidth - 1));
-            const long long y1 =
-                std::min(by + scale - 1, static_cast<long long>(kScreenHeight - 1));
-            for (long long py = y0; py <= y1; ++py) {
-                for (long long px = x0; px <= x1; ++px) {
-                    put(pixels_, static_cast<int>(px), static_cast<int>(py), v, changed);
-                }
-            }
-        }
-    }
-    if (changed) ++version_;
+    if (changed) note_change(top, bottom);
 }
 
 }  // namespace pc

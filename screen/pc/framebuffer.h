@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace pc {
@@ -14,7 +15,7 @@ constexpr int kScreenHeight = 480;
 using FillPattern = std::array<std::uint8_t, 8>;
 
 class Framebuffer {
-public:
+  public:
     Framebuffer();
 
     // Palette index at (x, y); 0 outside the screen.
@@ -35,15 +36,42 @@ public:
     // set bits take `colour`, clear bits take `background`, or stay when it is negative.
     void draw_glyph(int x, int y, const std::uint8_t* rows, int row_count, int scale, int colour,
                     int background);
+    // The glyphs of `text` side by side from (x, y), each 8 * scale wide, as draw_glyph draws
+    // them: glyph c is the `row_count` rows at font + c * row_count.
+    void draw_text(int x, int y, const std::uint8_t* font, int row_count, std::string_view text,
+                   int scale, int colour, int background);
 
     // Row-major indices, 640 x 480.
     const std::uint8_t* data() const { return pixels_.data(); }
     // Grows on every change; a presenter compares it to see whether to show a new frame.
     std::uint64_t version() const { return version_; }
 
-private:
+    // Palette indices are four bits; anything wider is folded the way the colour register would.
+    static constexpr std::uint8_t index_of(int colour) {
+        return static_cast<std::uint8_t>(colour & 0x0F);
+    }
+
+  private:
+    // The screen in bands of eight rows, for clear: which were drawn in since the screen was
+    // last all of one colour.
+    static constexpr int kBandRows = 8;
+    static constexpr int kBands = kScreenHeight / kBandRows;
+    static_assert(kBands <= 64 && kBands * kBandRows == kScreenHeight);
+
+    // A change of the rows top to bottom (clipped to the screen): a new version, and their
+    // bands noted.
+    void note_change(long long top, long long bottom);
+    bool fill_screen_rows(int top, int bottom, const std::uint8_t* spans);
+    template <int Scale>
+    bool text_spans(long long x, int y, const std::uint8_t* font, int row_count,
+                    std::string_view text, int scale, int colour, int background);
+    bool glyph_clipped(long long x, int y, const std::uint8_t* rows, int row_count, int scale,
+                       int colour, int background);
+
     std::vector<std::uint8_t> pixels_;
     std::uint64_t version_ = 0;
+    std::uint8_t uniform_ = 0;  // the colour of the whole screen, but for the bands drawn in
+    std::uint64_t bands_ = 0;   // bit b: rows 8b to 8b + 7 have been drawn in
 };
 
 }  // namespace pc

@@ -20,11 +20,9 @@ std::string join_dos(const char* dir, const char* name) {
 
 void draw_bitmap_text(int x, int y, const char* text, int size, int colour) {
     pc::Machine& m = machine();
-    for (const char* p = text; *p; ++p) {
-        const auto& glyph = m.driver().font8[static_cast<unsigned char>(*p)];
-        m.fb().draw_glyph(x, y, glyph.data(), 8, size, colour, -1);
-        x += 8 * size;
-    }
+    // The glyphs lie back to back, glyph c at c * 8.
+    static_assert(sizeof(m.driver().font8) == 256 * 8);
+    m.fb().draw_text(x, y, m.driver().font8[0].data(), 8, text, size, colour, -1);
 }
 
 }  // namespace
@@ -37,11 +35,11 @@ void initgraph(int* driver, int* mode, const char* path) {
     std::string error;
     // The current directory is where setup finds its own driver, in the package's SUPPORT
     // folder; only a driver named by its installed place is one that setup puts there.
-    const std::string remedy = path && *path ? "setup installs it"
-                                             : "it comes in the SUPPORT folder of the package";
+    const std::string remedy =
+        path && *path ? "setup installs it" : "it comes in the SUPPORT folder of the package";
     if (!pc::read_support_file(driver_path, bytes, host, error)) {
-        throw pc::ProgramEnd{1, "graphics driver " + driver_path + " (" + host +
-                                    ") is missing; " + remedy};
+        throw pc::ProgramEnd{
+            1, "graphics driver " + driver_path + " (" + host + ") is missing; " + remedy};
     }
     if (!error.empty() || !pc::parse_driver(bytes, data, error)) {
         // A damaged installed driver still marks an installation, which setup refuses.

@@ -58,9 +58,10 @@ grep -q "DORVALEN_VIDEO=headless" "$tmp/nodisplay/err" ||
     fail "the no-display line does not mention DORVALEN_VIDEO=headless: $(cat "$tmp/nodisplay/err")"
 
 # --- the real window --------------------------------------------------------------------------
-for tool in Xvfb xdotool convert import compare od awk; do
+for tool in Xvfb xdotool xprop convert import compare od awk; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "skipped: $tool is not installed (the real-window test needs xvfb, xdotool, imagemagick)"
+        echo "skipped: $tool is not installed" \
+             "(the real-window test needs xvfb, xdotool, x11-utils, imagemagick)"
         exit 77  # ctest's SKIP_RETURN_CODE
     fi
 done
@@ -152,6 +153,11 @@ wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" 2>/dev/nu
 [ -n "$wid" ] || fail "no window appeared: $(cat "$tmp/window/err")"
 [ "$(xdotool getwindowname "$wid")" = "DORVALEN GAME" ] ||
     fail "the window is called '$(xdotool getwindowname "$wid")'"
+# The class the desktop entry's StartupWMClass names, and no size that crops the picture.
+class=$(xprop -id "$wid" WM_CLASS)
+[ "$class" = 'WM_CLASS(STRING) = "dorvalen", "dorvalen"' ] || fail "the window's class: $class"
+xprop -id "$wid" WM_NORMAL_HINTS | grep -q "minimum size: 640 by 480" ||
+    fail "the window's minimum size: $(xprop -id "$wid" WM_NORMAL_HINTS)"
 timeout 10 xdotool windowfocus --sync "$wid" || fail "the window does not take the focus"
 xdotool key 7
 # q only once the move shows, as in the headless run, where it comes after the move.

@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <set>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -290,6 +294,274 @@ TEST(Glyph, ClipsAtTheEdges) {
     EXPECT_EQ(count_colour(fb, 636, 478, 639, 479, 4), 8);
     EXPECT_EQ(count_colour(fb, 0, 0, 1, 0, 4), 2);
     EXPECT_EQ(count_colour(fb, 0, 0, 639, 479, 4), 10);
+}
+
+// The plain per-pixel path that the fast paths must match: every pixel through plot(), which
+// clips. Coordinates beyond int are off the screen anyway.
+void plot_wide(Framebuffer& fb, long long x, long long y, int colour) {
+    if (x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight) {
+        fb.plot(static_cast<int>(x), static_cast<int>(y), colour);
+    }
+}
+
+void plain_glyph(Framebuffer& fb, long long x, long long y, const std::uint8_t* rows, int count,
+                 int scale, int colour, int background) {
+    for (int row = 0; row < count; ++row) {
+        for (int bit = 0; bit < 8; ++bit) {
+            const bool set = (rows[row] >> (7 - bit)) & 1;
+            if (!set && background < 0) continue;
+            for (int dy = 0; dy < scale; ++dy) {
+                for (int dx = 0; dx < scale; ++dx) {
+                    plot_wide(fb, x + static_cast<long long>(bit) * scale + dx,
+                              y + static_cast<long long>(row) * scale + dy,
+                              set ? colour : background);
+                }
+            }
+        }
+    }
+}
+
+void plain_fill(Framebuffer& fb, int left, int top, int right, int bottom,
+                const FillPattern& pattern, int colour) {
+    for (int y = std::max(std::min(top, bottom), 0); y <= std::min(std::max(top, bottom), 479);
+         ++y) {
+        for (int x = std::max(std::min(left, right), 0); x <= std::min(std::max(left, right), 639);
+             ++x) {
+            plot_wide(fb, x, y, (pattern[y % 8] >> (7 - x % 8)) & 1 ? colour : 0);
+        }
+    }
+}
+
+// A screen of every colour in no regular order, so that a pixel written or kept wrongly shows.
+Framebuffer noise() {
+    Framebuffer fb;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x) fb.plot(x, y, (x * 7 + y * 13 + x * y) % 16);
+    }
+    return fb;
+}
+
+// Empty when both screens are alike, else where they first differ.
+std::string first_difference(const Framebuffer& a, const Framebuffer& b) {
+    for (int y = 0; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            if (a.at(x, y) != b.at(x, y)) {
+                return "first differs at " + std::to_string(x) + "," + std::to_string(y) + ": " +
+                       std::to_string(a.at(x, y)) + " against " + std::to_string(b.at(x, y));
+            }
+        }
+    }
+    return {};
+}
+
+bool same_pixels(const Framebuffer& a, const Framebuffer& b) {
+    return std::memcmp(a.data(), b.data(), static_cast<std::size_t>(kScreenWidth) * 480) == 0;
+}
+
+// Draws with `fast` on a copy of `before` and with `plain` on another, and checks that both
+// give the same picture and that the version grows exactly when the picture changes.
+void expect_like_plain(const Framebuffer& before, const std::function<void(Framebuffer&)>& fast,
+                       const std::function<void(Framebuffer&)>& plain, const std::string& what) {
+    Framebuffer drawn = before, expected = before;
+    fast(drawn);
+    plain(expected);
+    ASSERT_TRUE(same_pixels(drawn, expected)) << what << ": " << first_difference(drawn, expected);
+    EXPECT_EQ(drawn.version() != before.version(), !same_pixels(drawn, before))
+        << what << ": the version must grow when, and only when, a pixel changes";
+    // Drawn again, nothing changes.
+    const std::uint64_t once = drawn.version();
+    fast(drawn);
+    EXPECT_EQ(drawn.version(), once) << what << " drawn twice";
+}
+
+TEST(Glyph, EveryPositionAndSizeMatchesThePlainPath) {
+    // Blank rows, full rows and single bits at both ends.
+    const std::uint8_t rows[16] = {0x81, 0x00, 0xFF, 0x3C, 0x01, 0x80, 0x5A, 0x00,
+                                   0xC3, 0x24, 0x00, 0xFF, 0x7E, 0x10, 0x08, 0x00};
+    const Framebuffer screen = noise();
+    for (const int count : {8, 16}) {
+        for (int scale = 1; scale <= 4; ++scale) {
+            const int w = 8 * scale, h = count * scale;
+            const int right = kScreenWidth - w, bottom = kScreenHeight - h;
+            const struct {
+                const char* what;
+                int x, y;
+            } positions[] = {
+                {"on the screen", 100, 50},
+                {"on the left edge", 0, 50},
+                {"on the right edge", right, 50},
+                {"on the top edge", 100, 0},
+                {"on the bottom edge", 100, bottom},
+                {"in the top left corner", 0, 0},
+                {"in the bottom right corner", right, bottom},
+                {"a pixel past the left edge", -1, 50},
+                {"half past the left edge", -w / 2, 50},
+                {"a pixel past the right edge", right + 1, 50},
+                {"half past the right edge", right + w / 2, 50},
+                {"a pixel past the top edge", 100, -1},
+                {"a pixel past the bottom edge", 100, bottom + 1},
+                {"across the top left corner", -3, -3},
+                {"across the bottom right corner", right + 3, bottom + 3},
+                {"wholly left", -w, 50},
+                {"wholly right", kScreenWidth, 50},
+                {"wholly above", 100, -h},
+                {"wholly below", 100, kScreenHeight},
+                {"far off", INT_MIN, INT_MAX},
+            };
+            for (const auto& p : positions) {
+                for (const int background : {-1, 0, 9}) {
+                    const std::string what = std::string(p.what) + ", " + std::to_string(count) +
+                                             " rows, size " + std::to_string(scale) +
+                                             ", background " + std::to_string(background);
+                    expect_like_plain(
+                        screen,
+                        [&](Framebuffer& fb) {
+                            fb.draw_glyph(p.x, p.y, rows, count, scale, 12, background);
+                        },
+                        [&](Framebuffer& fb) {
+                            plain_glyph(fb, p.x, p.y, rows, count, scale, 12, background);
+                        },
+                        what);
+                }
+            }
+        }
+    }
+}
+
+TEST(Glyph, TextAcrossTheEdgesMatchesGlyphByGlyph) {
+    // A font in which glyph c has rows c, c + 1, ...: every character looks different.
+    std::vector<std::uint8_t> font(256 * 8);
+    for (std::size_t i = 0; i < font.size(); ++i)
+        font[i] = static_cast<std::uint8_t>(i / 8 + i % 8);
+    const std::string_view text = "Ab c\xE9";
+    const Framebuffer screen = noise();
+    for (int scale = 1; scale <= 4; ++scale) {
+        const int w = 8 * scale;
+        for (const int x : {-2 * w - 3, -w, 5, kScreenWidth - 3 * w + 1, kScreenWidth - w, INT_MIN,
+                            INT_MAX - 10}) {
+            for (const int y : {-3, 100, kScreenHeight - 8 * scale + 2}) {
+                expect_like_plain(
+                    screen,
+                    [&](Framebuffer& fb) {
+                        fb.draw_text(x, y, font.data(), 8, text, scale, 14, -1);
+                    },
+                    [&](Framebuffer& fb) {
+                        for (std::size_t i = 0; i < text.size(); ++i) {
+                            const auto code = static_cast<unsigned char>(text[i]);
+                            plain_glyph(fb, x + static_cast<long long>(i) * w, y, &font[code * 8u],
+                                        8, scale, 14, -1);
+                        }
+                    },
+                    "text at " + std::to_string(x) + "," + std::to_string(y) + ", size " +
+                        std::to_string(scale));
+            }
+        }
+    }
+}
+
+TEST(FillRect, FastPathsMatchThePlainPath) {
+    constexpr FillPattern kEmpty = {};
+    constexpr FillPattern kEightRows = {0x80, 0x41, 0x22, 0x14, 0x08, 0xF0, 0x0F, 0xAA};
+    const struct {
+        const char* what;
+        int left, top, right, bottom;
+    } rects[] = {
+        {"the whole screen", 0, 0, 639, 479},
+        {"past every edge", -9, -9, 700, 500},
+        {"whole rows in the middle", 0, 3, 639, 20},
+        {"whole rows, fewer than eight", 0, 1, 639, 4},
+        {"whole rows to the bottom", 0, 470, 639, 479},
+        {"on the left edge", 0, 10, 17, 30},
+        {"on the right edge", 600, 10, 639, 30},
+        {"across the right edge", 630, 10, 650, 30},
+        {"inside", 13, 7, 200, 99},
+        {"one pixel", 639, 479, 639, 479},
+        {"wholly off", 640, 0, 700, 479},
+    };
+    const struct {
+        const char* what;
+        FillPattern pattern;
+    } patterns[] = {{"solid", kSolid},
+                    {"empty", kEmpty},
+                    {"eight rows", kEightRows},
+                    {"interleave", kInterleave}};
+    const Framebuffer screen = noise();
+    for (const auto& r : rects) {
+        for (const auto& p : patterns) {
+            const std::string what = std::string(r.what) + ", " + p.what;
+            auto fast = [&](Framebuffer& fb) {
+                fb.fill_rect(r.left, r.top, r.right, r.bottom, p.pattern, 6);
+            };
+            auto plain = [&](Framebuffer& fb) {
+                plain_fill(fb, r.left, r.top, r.right, r.bottom, p.pattern, 6);
+            };
+            expect_like_plain(screen, fast, plain, what + ", over a busy screen");
+            // The bar already there but for one pixel, at its first, middle or last place:
+            // the compare that skips equal rows must still find it.
+            const int l = std::max(std::min(r.left, r.right), 0);
+            const int t = std::max(std::min(r.top, r.bottom), 0);
+            const int rr = std::min(std::max(r.left, r.right), 639);
+            const int b = std::min(std::max(r.top, r.bottom), 479);
+            if (l > rr || t > b) continue;
+            const std::pair<int, int> odd[] = {{l, t}, {(l + rr) / 2, (t + b) / 2}, {rr, b}};
+            for (const auto& [x, y] : odd) {
+                Framebuffer almost = screen;
+                plain(almost);
+                almost.plot(x, y, almost.at(x, y) ^ 1);
+                expect_like_plain(
+                    almost, fast, plain,
+                    what + ", all there but " + std::to_string(x) + "," + std::to_string(y));
+            }
+        }
+    }
+}
+
+TEST(Clear, AfterAnyDrawingLeavesTheWholeScreenOfOneColour) {
+    // Drawing and clearing in turns: clear rewrites only what was drawn since the screen was
+    // last of one colour, so every kind of drawing, anywhere, must be cleared away.
+    const std::uint8_t glyph[8] = {0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF};
+    const struct {
+        const char* what;
+        std::function<void(Framebuffer&)> draw;
+    } steps[] = {
+        {"nothing", [](Framebuffer&) {}},
+        {"a pixel in the last row", [](Framebuffer& fb) { fb.plot(639, 479, 3); }},
+        {"a pixel in the first row", [](Framebuffer& fb) { fb.plot(0, 0, 3); }},
+        {"a glyph across two bands",
+         [&](Framebuffer& fb) { fb.draw_glyph(20, 4, glyph, 8, 1, 5, -1); }},
+        {"a large glyph", [&](Framebuffer& fb) { fb.draw_glyph(600, 440, glyph, 8, 4, 5, 2); }},
+        {"a clipped glyph", [&](Framebuffer& fb) { fb.draw_glyph(-4, 476, glyph, 8, 2, 5, -1); }},
+        {"a level line", [](Framebuffer& fb) { fb.draw_line(-5, 233, 900, 233, 4); }},
+        {"an upright line", [](Framebuffer& fb) { fb.draw_line(17, -40, 17, 900, 4); }},
+        {"a slanted line", [](Framebuffer& fb) { fb.draw_line(0, 100, 639, 380, 4); }},
+        {"a circle", [](Framebuffer& fb) { fb.draw_circle(320, 240, 230, 14); }},
+        {"a bar", [](Framebuffer& fb) { fb.fill_rect(5, 300, 60, 310, kSolid, 9); }},
+        {"a patterned bar", [](Framebuffer& fb) { fb.fill_rect(0, 50, 639, 61, kInterleave, 9); }},
+        {"a whole-screen bar", [](Framebuffer& fb) { fb.fill_rect(0, 0, 639, 479, kSolid, 7); }},
+    };
+    for (const int colour : {0, 7}) {
+        for (const auto& s : steps) {
+            for (const auto& then : steps) {
+                Framebuffer fb;
+                fb.clear(colour);
+                s.draw(fb);
+                fb.clear(colour);
+                then.draw(fb);
+                Framebuffer expected = fb;
+                for (int y = 0; y < kScreenHeight; ++y) {
+                    for (int x = 0; x < kScreenWidth; ++x) expected.plot(x, y, colour);
+                }
+                const std::uint64_t before = fb.version();
+                const bool differs = !same_pixels(fb, expected);
+                fb.clear(colour);
+                const std::string what = std::string(s.what) + ", clear, " + then.what +
+                                         ", clear to " + std::to_string(colour);
+                ASSERT_TRUE(same_pixels(fb, expected))
+                    << what << ": " << first_difference(fb, expected);
+                EXPECT_EQ(fb.version() != before, differs) << what;
+            }
+        }
+    }
 }
 
 TEST(Framebuffer, VersionGrowsWithEveryChangeOnly) {

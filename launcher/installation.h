@@ -1,0 +1,54 @@
+// The game on drive C: as setup leaves it, held against the package the launcher came with.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/dos_path.h"
+
+namespace launcher {
+
+// The package folder beside the launcher: `setup` and SUPPORT/ with its six files. Looked for
+// at `relative` from the launcher's folder (an install or an unpacked .deb), then at dist/
+// (the build tree). Nothing when neither holds one; `looked` names the places tried.
+std::optional<std::filesystem::path> find_package(const std::filesystem::path& launcher_dir,
+                                                  const std::filesystem::path& relative,
+                                                  std::string& looked);
+
+struct SyncReport {
+    std::vector<std::string> replaced;  // DOS paths of the files written
+    bool incomplete = false;            // some of them were missing
+    std::string error;                  // one line when a file could not be written
+};
+
+class Installation {
+  public:
+    Installation(const pc::DosDrive& drive, std::filesystem::path package);
+
+    // The installed driver is there: setup's own mark of an installation.
+    bool installed() const;
+    // Host path of the installed GAME.EXE, or of END.EXE; nothing when it is missing.
+    std::optional<std::filesystem::path> game() const;
+    std::optional<std::filesystem::path> uninstaller() const;
+
+    // Every installed program, the driver and the fonts made equal, byte for byte, to the
+    // package's, creating the folders of setup that are missing; DATA.DAT is never touched.
+    // Files already equal are left alone, so a current installation writes nothing.
+    SyncReport bring_up_to_date() const;
+
+  private:
+    struct Row {
+        std::string folder;  // DOS path of the installed folder
+        std::string name;    // installed name
+        std::string source;  // name in SUPPORT/
+    };
+    std::vector<Row> rows() const;
+    std::optional<std::filesystem::path> existing(const std::string& dos_path) const;
+
+    const pc::DosDrive& drive_;
+    std::filesystem::path package_;
+};
+
+}  // namespace launcher

@@ -1,0 +1,42 @@
+// The launcher's command line: one table of options, read by one loop.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace launcher {
+
+enum class Action { Play, Setup, Uninstall, Help, Version };
+
+struct Options {
+    Action action = Action::Play;
+    std::optional<std::filesystem::path> drive;  // --drive, as given
+};
+
+// One option: its long name, the name of its value (empty for a switch), one line of help,
+// and what it does to the options. A new option is one more row of the table.
+struct OptionSpec {
+    std::string_view name;
+    std::string_view value;
+    std::string_view help;
+    // Returns an error line, or empty when the option was taken.
+    std::string (*apply)(Options& options, const std::string& value);
+};
+
+std::span<const OptionSpec> option_table();
+
+struct Parsed {
+    Options options;
+    std::string error;  // one line when the command line cannot be used
+};
+
+// Reads `args` (without the program name): "--name value" and "--name=value" alike.
+Parsed parse_options(std::span<const std::string> args);
+
+// The text of --help, built from the table.
+std::string help_text();
+
+}  // namespace launcher

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# A player's and a packager's build: Release, tests off, GoogleTest and Google Benchmark out of
+# reach, warnings as errors; then `cpack -G DEB` in it. Leaves WORK/build and WORK/*.deb.
+#   player_build.sh WORK CXX
+set -euo pipefail
+work=$1
+cxx=$2
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+rm -rf "$work"
+mkdir -p "$work"
+build="$work/build"
+cmake -S "$source_dir" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_CXX_COMPILER="$cxx" -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DDORVALEN_WERROR=ON >"$work/configure.log" 2>&1 ||
+    fail "configuring failed: $(tail -n 20 "$work/configure.log")"
+cmake --build "$build" -j 4 >"$work/build.log" 2>&1 || fail "building failed: $(tail -n 30 "$work/build.log")"
+! grep -Eq '^(GTest_DIR|GTEST_[A-Z_]*|benchmark_DIR):' "$build/CMakeCache.txt" ||
+    fail "the build looked for the test packages"
+[ ! -e "$build/screen_tests" ] || fail "tests were built"
+for program in dorvalen dist/setup dist/SUPPORT/GAME.EXE dist/SUPPORT/END.EXE; do
+    ! file "$build/$program" | grep -q 'with debug_info' || fail "$program carries debug information"
+done
+(cd "$work" && cpack --config "$build/CPackConfig.cmake" -G DEB >"$work/cpack.log" 2>&1) ||
+    fail "cpack failed: $(tail -n 20 "$work/cpack.log")"
+ls "$work"/*.deb >/dev/null 2>&1 || fail "cpack made no .deb: $(tail -n 20 "$work/cpack.log")"
+echo "player build: Release without the test packages, and its .deb"
