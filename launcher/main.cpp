@@ -87,12 +87,36 @@ fs::path launcher_folder(const char* argv0) {
     return fs::weakly_canonical(self).parent_path();
 }
 
-int launch(const launcher::Options& options, const char* argv0) {
+// The options' settings, as the variables the programs read: over the variables and the file.
+void set_variables(const launcher::Options& options) {
     if (options.drive) setenv("DORVALEN_DRIVE_C", options.drive->c_str(), 1);
+    if (options.full_screen) setenv("DORVALEN_FULLSCREEN", *options.full_screen ? "yes" : "no", 1);
+    if (options.volume) setenv("DORVALEN_VOLUME", std::to_string(*options.volume).c_str(), 1);
+    if (options.headless) setenv("DORVALEN_VIDEO", "headless", 1);
+}
+
+// The recording and the play-back are the game's: setup, run first, neither writes nor reads
+// them. Files are made absolute here, as the game runs in a folder of its own.
+void set_game_variables(const launcher::Options& options) {
+    if (options.record) setenv("DORVALEN_RECORD", fs::absolute(*options.record).c_str(), 1);
+    if (!options.replay) return;
+    const fs::path replay = fs::absolute(*options.replay);
+    setenv("DORVALEN_INPUT", replay.c_str(), 1);
+    const char* shots = std::getenv("DORVALEN_SHOTS");
+    if (options.headless && !(shots && *shots)) {
+        fs::path folder = replay.parent_path() / launcher::join({replay.stem().native(), "-shots"});
+        setenv("DORVALEN_SHOTS", folder.c_str(), 1);
+        std::printf("dorvalen: the replay's snapshots go to %s\n", folder.c_str());
+    }
+}
+
+int launch(const launcher::Options& options, const char* argv0) {
+    set_variables(options);
     // The programs' own rule (the variable, the settings file, the default), made absolute once,
     // here, against the folder the player started in: the programs run in folders of their own
     // and must all see the same drive.
-    const pc::Settings settings = pc::settings_from_environment("dorvalen");
+    // What the file holds that cannot be used, the programs say.
+    const pc::Settings settings = pc::settings_from_environment("dorvalen", false);
     const fs::path drive_folder = settings.drive_c;
     setenv("DORVALEN_DRIVE_C", drive_folder.c_str(), 1);
 
@@ -141,6 +165,7 @@ int launch(const launcher::Options& options, const char* argv0) {
     }
     auto game = installation.game();
     if (!game) throw Failure{1, "drive C: holds no Program Files/Dorvalen/GAME.EXE"};
+    set_game_variables(options);
     run_instead(*game);
 }
 

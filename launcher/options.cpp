@@ -1,11 +1,38 @@
 #include "options.h"
 
 #include <array>
+#include <charconv>
 
+#include "pc/settings.h"
 #include "text.h"
 
 namespace launcher {
 namespace {
+
+std::string set_full_screen(Options& options, bool full_screen) {
+    if (options.full_screen && *options.full_screen != full_screen) {
+        return "options --fullscreen and --window cannot be combined";
+    }
+    options.full_screen = full_screen;
+    return {};
+}
+
+std::string set_volume(Options& options, const std::string& value) {
+    int volume = -1;
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), volume);
+    if (ec != std::errc() || end != value.data() + value.size() || volume < 0 || volume > 100) {
+        return join({"option --volume takes a whole number from 0 to 100, not '", value, "'"});
+    }
+    options.volume = volume;
+    return {};
+}
+
+std::string set_file(std::optional<std::filesystem::path>& file, std::string_view name,
+                     const std::string& value) {
+    if (value.empty()) return join({"option ", name, " needs a file"});
+    file = value;
+    return {};
+}
 
 std::string set_action(Options& options, Action action, std::string_view name) {
     if (options.action != Action::Play && options.action != action) {
@@ -33,6 +60,28 @@ const std::array kOptions{
                [](Options& o, const std::string& value) {
                    if (value.empty()) return std::string("option --drive needs a folder");
                    o.drive = value;
+                   return std::string();
+               }},
+    OptionSpec{"--fullscreen", "", "start the game full screen (DORVALEN_FULLSCREEN=yes)",
+               [](Options& o, const std::string&) { return set_full_screen(o, true); }},
+    OptionSpec{"--window", "", "start the game in a window (DORVALEN_FULLSCREEN=no)",
+               [](Options& o, const std::string&) { return set_full_screen(o, false); }},
+    OptionSpec{"--volume", "N", "speaker loudness, 0 (mute) to 100 (DORVALEN_VOLUME)",
+               [](Options& o, const std::string& value) { return set_volume(o, value); }},
+    OptionSpec{"--record", "FILE",
+               "write the session into FILE as a key script that replays it (DORVALEN_RECORD)",
+               [](Options& o, const std::string& value) {
+                   return set_file(o.record, "--record", value);
+               }},
+    OptionSpec{"--replay", "FILE",
+               "play the recording FILE back at its pace; a key takes over (DORVALEN_INPUT)",
+               [](Options& o, const std::string& value) {
+                   return set_file(o.replay, "--replay", value);
+               }},
+    OptionSpec{"--headless", "",
+               "no window; a --replay writes its snapshots to NAME-shots/ beside it",
+               [](Options& o, const std::string&) {
+                   o.headless = true;
                    return std::string();
                }},
 };
@@ -96,9 +145,26 @@ std::string help_text() {
         text += join({left, " ", spec.help, "\n"});
     }
     text +=
-        "\nDrive C: is the folder DORVALEN_DRIVE_C, by default $XDG_DATA_HOME/dorvalen/drive_c\n"
-        "(~/.local/share/dorvalen/drive_c). The other DORVALEN_* variables of the PC pass\n"
-        "through to the programs; see dorvalen(6).\n";
+        "\nSettings of the PC. The settings file $XDG_CONFIG_HOME/dorvalen/dorvalen.conf\n"
+        "(~/.config/dorvalen/dorvalen.conf) holds them as 'key = value' lines; a variable\n"
+        "overrides the file, and an option overrides both.\n\n"
+        "  key         variable             default\n";
+    for (const pc::SettingInfo& setting : pc::setting_table()) {
+        std::string line = join({"  ", setting.key});
+        line.resize(14, ' ');
+        line += setting.variable;
+        line.resize(35, ' ');
+        text += join({line, setting.default_value, "\n      ", setting.meaning, "\n"});
+    }
+    text +=
+        "\nVariables of one run (none by default):\n"
+        "  DORVALEN_RECORD     file that receives the session as a key script (--record)\n"
+        "  DORVALEN_INPUT      key script; in a window, a recording played back (--replay)\n"
+        "  DORVALEN_SHOTS      folder for snapshots: shot NAME gives NAME.png, the last screen\n"
+        "                      exit.png\n"
+        "  DORVALEN_SOUND_LOG  file that receives the speaker log\n"
+        "  DORVALEN_CLOCK      virtual or real, for headless runs (virtual)\n"
+        "See dorvalen(6).\n";
     return text;
 }
 

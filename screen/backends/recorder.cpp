@@ -65,16 +65,18 @@ std::string key_line(std::span<const std::uint8_t> codes) {
 
 }  // namespace
 
-Recorder::Recorder(const std::filesystem::path& file, const std::string& title) : file_(file) {
-    out_.reset(std::fopen(file.c_str(), "w"));
+Recorder::Recorder(const std::optional<std::filesystem::path>& file, const std::string& title) {
+    if (!file) return;
+    file_ = *file;
+    out_.reset(std::fopen(file_.c_str(), "w"));
     if (!out_) {
-        throw ProgramEnd{1, "recording " + file.string() +
+        throw ProgramEnd{1, "recording " + file_.string() +
                                 " cannot be written: " + std::strerror(errno)};
     }
     // Replayed as a key script: the heading is a comment.
     if (std::fprintf(out_.get(), "# %s, keys on the program's clock (ms)\n", title.c_str()) < 0 ||
         std::fflush(out_.get()) != 0) {
-        throw ProgramEnd{1, "recording " + file.string() +
+        throw ProgramEnd{1, "recording " + file_.string() +
                                 " cannot be written: " + std::strerror(errno)};
     }
 }
@@ -87,8 +89,23 @@ void Recorder::begin(Call call, std::uint64_t host_ms, std::uint64_t delay_ms) {
     stopped_ = false;
 }
 
-std::optional<std::uint64_t> Recorder::stamp(bool shot, std::uint64_t host_ms) {
+std::uint64_t Recorder::reach(std::uint64_t host_ms) const {
+    switch (call_) {
+        case Call::KeyTest:
+            return now_;
+        case Call::Delay:
+            return call_end_ > now_ ? call_end_ - 1 : now_;
+        case Call::KeyWait:
+            if (keys_at_) return *keys_at_;
+            return now_ + (host_ms > call_host_ms_ ? host_ms - call_host_ms_ : 0);
+    }
+    return now_;
+}
+
+std::optional<std::uint64_t> Recorder::stamp(bool shot, std::uint64_t host_ms,
+                                             std::optional<std::uint64_t> wanted) {
     const std::uint64_t elapsed = host_ms > call_host_ms_ ? host_ms - call_host_ms_ : 0;
+    const std::uint64_t moment = wanted ? *wanted : now_ + elapsed;
     const std::uint64_t lowest = std::max({floor_, now_, last_});
     // A replay takes a shot that follows keys of the same call only at the program's next
     // call, after it has acted on them; so does the session.
@@ -105,14 +122,17 @@ std::optional<std::uint64_t> Recorder::stamp(bool shot, std::uint64_t host_ms) {
         case Call::Delay: {
             // Anything before the delay's end is handed over by the replay's delay.
             const std::uint64_t last_inside = call_end_ > now_ ? call_end_ - 1 : now_;
-            std::uint64_t at = std::min(std::max(lowest, now_ + elapsed), last_inside);
+            std::uint64_t at = std::min(std::max(lowest, moment), last_inside);
             if (at < lowest) return std::nullopt;
             return at;
         }
         case Call::KeyWait:
             // The wait ends with its first keys; what came with them shares their moment.
-            if (keys_at_) return *keys_at_;
-            return std::max(lowest, now_ + elapsed);
+            if (keys_at_) {
+                if (wanted && *wanted > *keys_at_) return std::nullopt;
+                return *keys_at_;
+            }
+            return std::max(lowest, moment);
     }
     return std::nullopt;
 }
@@ -153,7 +173,7 @@ void Recorder::write_line(std::uint64_t stamp, const std::string& text) {
     }
     line += text + "\n";
     last_ = std::max(last_, stamp);
-    if (failed_) return;
+    if (failed_ || !out_) return;
     // Line by line, so that a session that is killed leaves all it did but the last moment.
     if (std::fputs(line.c_str(), out_.get()) < 0 || std::fflush(out_.get()) != 0) {
         failed_ = true;

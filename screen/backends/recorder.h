@@ -26,14 +26,24 @@ public:
     enum class Call { KeyTest, Delay, KeyWait };
 
     // Opens `file` and writes its heading; throws ProgramEnd (status 1) when it cannot.
-    Recorder(const std::filesystem::path& file, const std::string& title);
+    // Without a file it only keeps the clock.
+    Recorder(const std::optional<std::filesystem::path>& file, const std::string& title);
 
     // The backend begins to serve a call of the program at host time `host_ms`; `delay_ms` is
     // a delay's length.
     void begin(Call call, std::uint64_t host_ms, std::uint64_t delay_ms = 0);
     // The stamp of keys (or a shot) handed over at host time `host_ms` in the call begun;
     // nothing when a replay could not hand them over in this call: they wait for a later one.
-    std::optional<std::uint64_t> stamp(bool shot, std::uint64_t host_ms);
+    // A script's event `wanted` at a time of the program's clock keeps it where it can.
+    std::optional<std::uint64_t> stamp(bool shot, std::uint64_t host_ms,
+                                       std::optional<std::uint64_t> wanted = std::nullopt);
+    // The latest time of the program's clock that a replay hands over by host time `host_ms`
+    // in the call begun.
+    std::uint64_t reach(std::uint64_t host_ms) const;
+    // The host time at which a key wait reaches `at` on the program's clock.
+    std::uint64_t host_time_of(std::uint64_t at) const {
+        return call_host_ms_ + (at > now_ ? at - now_ : 0);
+    }
     // Keys or a shot were handed over at `stamp`, as stamp() gave it.
     void keys(std::uint64_t stamp, std::span<const std::uint8_t> codes);
     void shot(std::uint64_t stamp, const std::string& name);

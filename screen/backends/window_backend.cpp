@@ -4,11 +4,9 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -20,11 +18,14 @@
 #include "backends/frame_pacing.h"
 #include "backends/key_map.h"
 #include "backends/sdl_speaker.h"
+#include "backends/screenshot.h"
+#include "backends/session_input.h"
 #include "backends/stop_signals.h"
 #include "backends/window_class.h"
 #include "backends/x11_display_loss.h"
 #include "formats/png.h"
 #include "pc/settings.h"
+#include "pc/settings_file.h"
 
 namespace pc {
 
@@ -83,37 +84,6 @@ struct WindowDeleter {
     void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
 };
 
-// Where Ctrl+F5 puts its pictures; empty when there is no home to put them in.
-std::filesystem::path screenshot_folder() {
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && *xdg && std::filesystem::path(xdg).is_absolute()) {
-        return std::filesystem::path(xdg) / "dorvalen/screenshots";
-    }
-    const char* home = std::getenv("HOME");
-    if (home && *home) return std::filesystem::path(home) / ".local/share/dorvalen/screenshots";
-    return {};
-}
-
-// "DORVALEN GAME" at 2026-12-22 10:57:03 gives "dorvalen-game-20261222-105703".
-std::string screenshot_stem(const std::string& title) {
-    std::string stem;
-    for (char c : title) {
-        unsigned char u = static_cast<unsigned char>(c);
-        if (std::isalnum(u)) {
-            stem += static_cast<char>(std::tolower(u));
-        } else if (!stem.empty() && stem.back() != '-') {
-            stem += '-';
-        }
-    }
-    if (stem.empty() || stem.back() != '-') stem += '-';
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    return stem + stamp;
-}
-
 class WindowBackend : public Backend {
   public:
     WindowBackend(const Settings& settings, const Framebuffer& fb, KeyQueue& keys);
@@ -143,7 +113,13 @@ class WindowBackend : public Backend {
                                                 std::optional<Clock::time_point> deadline);
     void present();
     void toggle_full_screen();
-    void save_screenshot();
+    // A play-back's shot `name` in DORVALEN_SHOTS, or (no name) Ctrl+F5's picture; gives the
+    // name of the picture saved, or empty.
+    std::string take_shot(const std::string& name);
+    // The window's scale in the desktop's units, as the player left it.
+    int window_scale();
+    // Keeps a choice the player made in the window for the next run.
+    void keep_setting(const std::string& key, const std::string& value);
 
     const Framebuffer& fb_;
     KeyQueue& keys_;
@@ -153,6 +129,10 @@ class WindowBackend : public Backend {
     std::array<Rgb, 16> palette_;
     std::array<std::uint32_t, 16> argb_{};
     std::vector<std::uint32_t> pixels_;
+    std::optional<std::filesystem::path> shots_dir_;
+    std::filesystem::path settings_file_;
+    // Before the window, so that a recording that cannot be written ends the run first.
+    SessionInput input_;
 
     // Before SDL starts, so that SDL installs no signal handlers of its own, and until after
     // SDL has ended, so that a stop stuck anywhere in the window's end still ends.
@@ -172,6 +152,7 @@ class WindowBackend : public Backend {
 
     bool full_screen_ = false;
     SDL_Rect windowed_{};  // where the window was before full screen
+    int scale_ = 0;        // the window's scale as last kept or set
 };
 
 WindowBackend::WindowBackend(const Settings& settings, const Framebuffer& fb, KeyQueue& keys)
@@ -181,8 +162,13 @@ WindowBackend::WindowBackend(const Settings& settings, const Framebuffer& fb, Ke
       start_(Clock::now()),
       palette_(kStandardPalette),
       pixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight),
+      shots_dir_(settings.shots_dir),
+      settings_file_(settings.settings_file),
+      input_(settings, keys, [this](const std::string& name) { return take_shot(name); }),
       session_(title_) {
     graphics_opened(palette_);
+    scale_ = settings.scale;
+    full_screen_ = settings.full_screen;
     open_window();
     speaker_ = std::make_unique<SdlSpeaker>(settings.volume);
 }
@@ -192,14 +178,20 @@ void WindowBackend::open_window() {
     // units; a high-DPI display then gets more pixels for each of them, all sharp.
     int scale = 1;
     SDL_Rect desktop;
-    if (SDL_GetDisplayBounds(0, &desktop) == 0) {
+    if (scale_ > 0) {
+        scale = scale_;  // the player's own
+    } else if (SDL_GetDisplayBounds(0, &desktop) == 0) {
         scale = std::max(1, std::min(static_cast<int>(desktop.w * kDesktopShare) / kScreenWidth,
                                      static_cast<int>(desktop.h * kDesktopShare) / kScreenHeight));
     }
-    window_.reset(
-        SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         kScreenWidth * scale, kScreenHeight * scale,
-                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN));
+    scale_ = scale;
+    // Alt+Enter brings back the window as it would have opened.
+    windowed_ = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
+                 kScreenHeight * scale};
+    window_.reset(SDL_CreateWindow(
+        title_.c_str(), windowed_.x, windowed_.y, windowed_.w, windowed_.h,
+        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
+            (full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0)));
     if (!window_) no_window(SDL_GetError());
 
     renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
@@ -239,8 +231,9 @@ std::uint64_t WindowBackend::now_ms() {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
 }
 
-void WindowBackend::wait_until(std::uint64_t deadline_ms, std::uint64_t) {
+void WindowBackend::wait_until(std::uint64_t deadline_ms, std::uint64_t length_ms) {
     const Clock::time_point deadline = start_ + std::chrono::milliseconds(deadline_ms);
+    input_.begin(Recorder::Call::Delay, now_ms(), length_ms);
     for (;;) {
         handle_pending();
         Clock::time_point now = Clock::now();
@@ -249,13 +242,16 @@ void WindowBackend::wait_until(std::uint64_t deadline_ms, std::uint64_t) {
             present();
             continue;
         }
-        if (now >= deadline) return;
+        if (now >= deadline) break;
         wait_event(frame ? std::min(*frame, deadline) : deadline);
     }
+    input_.end(now_ms());
 }
 
 void WindowBackend::poll() {
+    input_.begin(Recorder::Call::KeyTest, now_ms());
     handle_pending();
+    input_.end(now_ms());
     // A test for a key is meant to be quick: a present that takes longer waits for the
     // program's next delay, unless the picture has waited too long already.
     Clock::time_point now = Clock::now();
@@ -264,17 +260,25 @@ void WindowBackend::poll() {
 }
 
 void WindowBackend::wait_for_key() {
+    input_.begin(Recorder::Call::KeyWait, now_ms());
     for (;;) {
         handle_pending();
-        if (!keys_.empty()) return;
+        if (!keys_.empty()) break;
         Clock::time_point now = Clock::now();
         std::optional<Clock::time_point> frame = next_frame(now, std::nullopt);
         if (frame && *frame <= now) {
             present();
             continue;
         }
-        wait_event(frame);
+        // A play-back types its next key at the pace it was recorded at.
+        std::optional<Clock::time_point> until = frame;
+        if (std::optional<std::uint64_t> due = input_.next_due_ms()) {
+            Clock::time_point at = start_ + std::chrono::milliseconds(*due);
+            until = until ? std::min(*until, at) : at;
+        }
+        wait_event(until);
     }
+    input_.end(now_ms());
 }
 
 void WindowBackend::graphics_opened(const std::array<Rgb, 16>& palette) {
@@ -290,6 +294,7 @@ void WindowBackend::handle_pending() {
     if (StopSignals::requested()) throw ProgramEnd{0, ""};
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
+    input_.release(now_ms());
 }
 
 void WindowBackend::wait_event(std::optional<Clock::time_point> until) {
@@ -330,8 +335,14 @@ void WindowBackend::handle(const SDL_Event& event) {
                     redraw_ = true;
                     break;
                 case SDL_WINDOWEVENT_EXPOSED:
+                    redraw_ = true;
+                    break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     redraw_ = true;
+                    if (!full_screen_ && window_scale() != scale_) {
+                        scale_ = window_scale();
+                        keep_setting("scale", std::to_string(scale_));
+                    }
                     break;
                 default:
                     break;
@@ -351,17 +362,19 @@ void WindowBackend::handle(const SDL_Event& event) {
                 break;
             }
             if ((key.mod & KMOD_CTRL) && key.scancode == SDL_SCANCODE_F5) {
-                if (!event.key.repeat) save_screenshot();
+                if (!event.key.repeat) input_.screenshot_asked();
                 break;
             }
-            translator_.key_down(key, keys_);
+            translator_.key_down(key, input_.player_keys());
+            input_.arrived();
             break;
         }
         case SDL_KEYUP:
             translator_.key_up();
             break;
         case SDL_TEXTINPUT:
-            translator_.text(event.text.text, keys_);
+            translator_.text(event.text.text, input_.player_keys());
+            input_.arrived();
             break;
         default:
             break;
@@ -421,32 +434,36 @@ void WindowBackend::toggle_full_screen() {
         full_screen_ = false;
     }
     redraw_ = true;
+    keep_setting("fullscreen", full_screen_ ? "yes" : "no");
 }
 
-void WindowBackend::save_screenshot() {
-    std::filesystem::path folder = screenshot_folder();
-    if (folder.empty()) {
-        std::fprintf(stderr, "screenshot: neither XDG_DATA_HOME nor HOME is set\n");
-        return;
-    }
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec) {
-        std::fprintf(stderr, "screenshot: folder %s cannot be made: %s\n", folder.c_str(),
-                     ec.message().c_str());
-        return;
-    }
-    std::string stem = screenshot_stem(title_);
-    std::filesystem::path file = folder / (stem + ".png");
-    for (int n = 2; std::filesystem::exists(file, ec); ++n) {
-        file = folder / (stem + "-" + std::to_string(n) + ".png");
-    }
+int WindowBackend::window_scale() {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_.get(), &width, &height);
+    return std::max(1, std::min(width / kScreenWidth, height / kScreenHeight));
+}
+
+void WindowBackend::keep_setting(const std::string& key, const std::string& value) {
+    if (settings_file_.empty()) return;
     std::string error;
-    if (write_png(file, fb_, palette_, error)) {
-        std::fprintf(stderr, "screenshot saved as %s\n", file.c_str());
-    } else {
-        std::fprintf(stderr, "screenshot %s: %s\n", file.c_str(), error.c_str());
+    if (!write_setting(settings_file_, key, value, error)) {
+        std::fprintf(stderr, "warning: settings file %s cannot be written: %s\n",
+                     settings_file_.c_str(), error.c_str());
     }
+}
+
+std::string WindowBackend::take_shot(const std::string& name) {
+    std::string error;
+    if (!name.empty()) {
+        if (!shots_dir_) return {};
+        if (!write_png(*shots_dir_ / (name + ".png"), fb_, palette_, error)) {
+            std::fprintf(stderr, "snapshot %s: %s\n", name.c_str(), error.c_str());
+            return {};
+        }
+        return name;
+    }
+    return save_screenshot(fb_, palette_, title_);
 }
 
 }  // namespace

@@ -116,11 +116,10 @@ const std::vector<Setting>& settings_list() {
         {{"volume", "DORVALEN_VOLUME", "30", "speaker loudness in a window, 0 (mute) to 100"},
          &parse_volume},
         {{"fullscreen", "DORVALEN_FULLSCREEN", "no",
-          "yes: the window starts full screen (Alt+Enter switches, and is kept)"},
+          "yes: the window starts full screen (what Alt+Enter chose last is kept)"},
          &parse_full_screen},
         {{"scale", "DORVALEN_SCALE", "auto",
-          "the window's whole scale, 1 to 16; auto: the largest that fits 80% of the desktop "
-          "(a resized window's scale is kept)"},
+          "the window's whole scale, 1 to 16, or auto: the largest that fits 80% of the desktop"},
          &parse_scale},
     };
     return list;
@@ -137,7 +136,7 @@ const std::vector<SettingInfo>& setting_table() {
     return table;
 }
 
-Settings settings_from_environment(const std::string& title) {
+Settings settings_from_environment(const std::string& title, bool warn) {
     Settings s;
     s.title = title;
     s.login = login_name();
@@ -149,7 +148,7 @@ Settings settings_from_environment(const std::string& title) {
     for (const Setting& setting : settings_list()) keys.push_back(setting.info.key);
     SettingsFile file = read_settings_file(s.settings_file, keys);
     for (const std::string& warning : file.warnings) {
-        std::fprintf(stderr, "warning: %s\n", warning.c_str());
+        if (warn) std::fprintf(stderr, "warning: %s\n", warning.c_str());
     }
     // A file that cannot be read is not replaced by one that holds only the window's choices.
     if (!file.readable) s.settings_file.clear();
@@ -162,8 +161,10 @@ Settings settings_from_environment(const std::string& title) {
         if (!parsed.ok) {
             std::string what = std::string(setting.info.key) + " is '" + found->second.text +
                                "': " + parsed.why;
-            std::fprintf(stderr, "warning: %s\n",
-                         bad_value_warning(file, found->second, what).c_str());
+            if (warn) {
+                std::fprintf(stderr, "warning: %s\n",
+                             bad_value_warning(file, found->second, what).c_str());
+            }
             continue;
         }
         s = std::move(tried);

@@ -33,8 +33,9 @@ struct Settings {
 
 // Reads the settings file and the environment; throws ProgramEnd (status 2) with one line for
 // an unusable variable. What the file holds that cannot be used gets a warning line on
-// standard error, and the default.
-Settings settings_from_environment(const std::string& title);
+// standard error (unless `warn` is false: the caller leaves that to the programs it runs), and
+// the default.
+Settings settings_from_environment(const std::string& title, bool warn = true);
 
 // The settings a player can give (file key, variable, default, what it is), for --help.
 struct SettingInfo {
