@@ -1,13 +1,7 @@
 #include "backends/headless_backend.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <thread>
 
 #include "formats/png.h"
@@ -15,56 +9,6 @@
 namespace pc {
 
 namespace {
-
-// The kind of a file that is no regular file, for the message that refuses it.
-const char* kind_of(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a pipe";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    return "no regular file";
-}
-
-// Only a regular file of at most kMaxScriptBytes is read, so that neither a pipe that nobody
-// writes to nor an endless device can hang the PC or fill the memory before it starts.
-std::string read_script_file(const std::filesystem::path& file) {
-    const std::string where = "key script " + file.string() + ": ";
-    const std::string too_large =
-        where + "larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
-    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat info {};
-    if (fd < 0) {
-        const int error = errno;
-        // A socket cannot even be opened.
-        if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-            throw ProgramEnd{2, where + "is " + kind_of(info.st_mode) + ", not a file"};
-        }
-        throw ProgramEnd{2, where + "cannot be read: " + std::strerror(error)};
-    }
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        // A folder reads as nothing: taken for an empty script it would end the run at the
-        // first key wait as if the script had run out.
-        throw ProgramEnd{2, where + "is " + kind_of(info.st_mode) + ", not a file"};
-    }
-    if (static_cast<unsigned long long>(info.st_size) > kMaxScriptBytes) {
-        ::close(fd);
-        throw ProgramEnd{2, too_large};
-    }
-    std::string text;
-    char chunk[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0 || text.size() + static_cast<std::size_t>(got) > kMaxScriptBytes) {
-            ::close(fd);
-            if (got < 0) throw ProgramEnd{2, where + "cannot be read: " + std::strerror(errno)};
-            if (got > 0) throw ProgramEnd{2, too_large};  // it grew while we read it
-            return text;
-        }
-        text.append(chunk, static_cast<std::size_t>(got));
-    }
-}
 
 // The steady clock, from the backend's start.
 class SteadyClock : public HostClock {
@@ -95,7 +39,7 @@ HeadlessBackend::HeadlessBackend(const Settings& settings, const Framebuffer& fb
     std::string text = settings.script_text;
     std::string source = "key script";
     if (settings.input_script) {
-        text = read_script_file(*settings.input_script);
+        text = read_key_script_file(*settings.input_script);
         source = settings.input_script->string();
     }
     try {

@@ -1,9 +1,18 @@
 #include "backends/key_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <strings.h>
+
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
-#include <strings.h>
+#include <cstring>
+
+#include "backends/backend.h"
 
 namespace pc {
 namespace {
@@ -71,6 +80,15 @@ std::string shown(std::string_view text) {
         }
     }
     return out;
+}
+
+// The kind of a file that is no regular file, for the message that refuses it.
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "no regular file";
 }
 
 bool valid_shot_name(std::string_view name) {
@@ -187,6 +205,47 @@ std::uint64_t parse_key_script(std::string_view text, std::uint64_t start_ms,
         now = parse_line(take_line(text, at), ++line_no, now, out);
     }
     return now;
+}
+
+// Only a regular file of at most kMaxScriptBytes is read, so that neither a pipe that nobody
+// writes to nor an endless device can hang the PC or fill the memory before it starts.
+std::string read_key_script_file(const std::filesystem::path& file) {
+    const std::string where = "key script " + file.string() + ": ";
+    const std::string too_large =
+        where + "larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0) {
+        const int error = errno;
+        // A socket cannot even be opened.
+        if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            throw ProgramEnd{2, where + "is " + kind_of(info.st_mode) + ", not a file"};
+        }
+        throw ProgramEnd{2, where + "cannot be read: " + std::strerror(error)};
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        // A folder reads as nothing: taken for an empty script it would end the run at the
+        // first key wait as if the script had run out.
+        throw ProgramEnd{2, where + "is " + kind_of(info.st_mode) + ", not a file"};
+    }
+    if (static_cast<unsigned long long>(info.st_size) > kMaxScriptBytes) {
+        ::close(fd);
+        throw ProgramEnd{2, too_large};
+    }
+    std::string text;
+    char chunk[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 || text.size() + static_cast<std::size_t>(got) > kMaxScriptBytes) {
+            ::close(fd);
+            if (got < 0) throw ProgramEnd{2, where + "cannot be read: " + std::strerror(errno)};
+            if (got > 0) throw ProgramEnd{2, too_large};  // it grew while we read it
+            return text;
+        }
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
 }
 
 void KeyScript::add(std::string text, std::uint64_t start_ms) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,11 @@ std::uint64_t parse_key_script(std::string_view text, std::uint64_t start_ms,
 // A script holds at most this many bytes, and a line at most this many.
 constexpr std::size_t kMaxScriptBytes = 16 << 20;
 constexpr std::size_t kMaxLineBytes = 4096;
+
+// The text of the key script file `file`; throws ProgramEnd (status 2) with one line when it is
+// no regular file (a pipe nobody writes to would hang the PC, a device fill its memory), is
+// larger than kMaxScriptBytes, or cannot be read.
+std::string read_key_script_file(const std::filesystem::path& file);
 
 // A key script played a line at a time: besides its text, only the events of the line at hand
 // are held, however many keys the script types.

@@ -1,25 +1,8 @@
 #include "backends/session_input.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "pc/settings.h"
 
 namespace pc {
-namespace {
-
-std::string read_script(const std::filesystem::path& file) {
-    std::error_code ec;
-    std::ifstream in(file, std::ios::binary);
-    if (std::filesystem::is_directory(file, ec) || !in) {
-        throw ProgramEnd{2, "key script " + file.string() + ": cannot be read"};
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-}  // namespace
 
 SessionInput::SessionInput(const Settings& settings, KeyQueue& keys, TakeShot take_shot)
     : keys_(keys),
@@ -28,7 +11,7 @@ SessionInput::SessionInput(const Settings& settings, KeyQueue& keys, TakeShot ta
       gated_(settings.record_file.has_value()) {
     if (!settings.input_script) return;
     try {
-        parse_key_script(read_script(*settings.input_script), 0, script_);
+        parse_key_script(read_key_script_file(*settings.input_script), 0, script_);
     } catch (const ScriptError& error) {
         throw ProgramEnd{2, settings.input_script->string() + ":" + std::to_string(error.line) +
                                 ": " + error.what};

@@ -9,11 +9,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <random>
 
 #include "game_rig.h"
 #include "rig/png_read.h"
 #include "rig/run_program.h"
+#include "rig/temp_folder.h"
 #include "rig/testing.h"
 
 namespace {
@@ -55,16 +57,15 @@ std::size_t glyph_table(const Bytes& font) {
 class DamagedFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("dorvalen-damaged-" +
-                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(root_);
+        // A folder of its own: a fixed name met the same test of another build folder.
+        folder_ = std::make_unique<pc::testing::TempFolder>("dorvalen-damaged");
+        root_ = folder_->path();
         fs::create_directories(dir());
         fs::create_directories(root_ / "shots");
         fs::copy_file(pc::testing::support_dir() / "EGAVGA.bgi", dir() / "EGAVGA.BGI");
         fs::copy_file(pc::testing::support_dir() / "TRIP.chr", dir() / "TRIP.CHR");
     }
-    void TearDown() override { fs::remove_all(root_); }
+    void TearDown() override { folder_.reset(); }
 
     fs::path dir() const { return root_ / "drive" / "WINDOWS" / "Dorvalen"; }
 
@@ -95,6 +96,7 @@ class DamagedFiles : public ::testing::Test {
         return p;
     }
 
+    std::unique_ptr<pc::testing::TempFolder> folder_;
     fs::path root_;
 };
 
