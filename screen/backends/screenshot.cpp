@@ -21,8 +21,9 @@ std::filesystem::path screenshot_folder() {
     return {};
 }
 
-// "DORVALEN GAME" at 2026-12-22 10:57:03 gives "dorvalen-game-20261222-105703".
-std::string screenshot_stem(const std::string& title) {
+}  // namespace
+
+std::string screenshot_stem(const std::string& title, const std::tm& at) {
     std::string stem;
     for (char c : title) {
         unsigned char u = static_cast<unsigned char>(c);
@@ -33,15 +34,10 @@ std::string screenshot_stem(const std::string& title) {
         }
     }
     if (stem.empty() || stem.back() != '-') stem += '-';
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
     char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &at);
     return stem + stamp;
 }
-
-}  // namespace
 
 std::string save_screenshot(const Framebuffer& fb, const std::array<Rgb, 16>& palette,
                             const std::string& title) {
@@ -58,7 +54,10 @@ std::string save_screenshot(const Framebuffer& fb, const std::array<Rgb, 16>& pa
                      ec.message().c_str());
         return {};
     }
-    const std::string first = screenshot_stem(title);
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    const std::string first = screenshot_stem(title, local);
     std::string stem = first;
     std::filesystem::path file = folder / (stem + ".png");
     for (int n = 2; std::filesystem::exists(file, ec); ++n) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <ctime>
 #include <string>
 
 #include "formats/driver_file.h"
@@ -14,5 +15,9 @@ namespace pc {
 // error) when it could not be saved.
 std::string save_screenshot(const Framebuffer& fb, const std::array<Rgb, 16>& palette,
                             const std::string& title);
+
+// The title in lower-case words joined by '-', then the local time `at`: "DORVALEN GAME" at
+// 2026-12-22 10:57:03 gives "dorvalen-game-20261222-105703".
+std::string screenshot_stem(const std::string& title, const std::tm& at);
 
 }  // namespace pc

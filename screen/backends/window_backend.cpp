@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,12 +16,11 @@
 #include "backends/backend.h"
 #include "backends/frame_pacing.h"
 #include "backends/key_map.h"
-#include "backends/sdl_speaker.h"
 #include "backends/screenshot.h"
+#include "backends/sdl_session.h"
+#include "backends/sdl_speaker.h"
 #include "backends/session_input.h"
 #include "backends/stop_signals.h"
-#include "backends/window_class.h"
-#include "backends/x11_display_loss.h"
 #include "formats/png.h"
 #include "pc/settings.h"
 #include "pc/settings_file.h"
@@ -38,45 +36,6 @@ using Clock = FrameClock;
 // The part of the desktop the window may take at its start.
 constexpr double kDesktopShare = 0.8;
 constexpr int kFallbackRefreshHz = 60;
-
-[[noreturn]] void no_window(const std::string& why) {
-    throw ProgramEnd{1, "no window can be opened (" + why +
-                            "); without a display, run with DORVALEN_VIDEO=headless"};
-}
-
-// SDL from start to end of the backend, video and events always, sound when there is any.
-class SdlSession {
-  public:
-    explicit SdlSession(const std::string& app_name) {
-        SDL_SetHint(SDL_HINT_APP_NAME, app_name.c_str());
-        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, app_name.c_str());
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        // Video (with events) and nothing more: a joystick or sensor subsystem would make SDL
-        // poll every few milliseconds instead of sleeping in the event queue.
-        {
-            QuietStderr quiet;
-            WindowClass window_class;
-            if (SDL_Init(SDL_INIT_VIDEO) != 0) no_window(SDL_GetError());
-        }
-        // Without a display SDL falls back to drawing nowhere; only who asks for that gets it.
-        const std::string driver = SDL_GetCurrentVideoDriver();
-        const char* asked = std::getenv("SDL_VIDEODRIVER");
-        if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked)) {
-            SDL_Quit();
-            no_window("no display found");
-        }
-        if (driver == "x11") display_loss_ = std::make_unique<DisplayLossHandler>();
-    }
-    ~SdlSession() {
-        SDL_Quit();
-        display_loss_.reset();
-    }
-    SdlSession(const SdlSession&) = delete;
-    SdlSession& operator=(const SdlSession&) = delete;
-
-  private:
-    std::unique_ptr<DisplayLossHandler> display_loss_;
-};
 
 struct WindowDeleter {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }

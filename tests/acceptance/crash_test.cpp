@@ -106,11 +106,11 @@ void list_and_append(const Drive& d) {
     pc.keys = d.root / "list.keys";
     pc.shots = d.root / "shots";
     write_file(pc.keys, keys);
-    Ended ended = run(program_dir(d.drive) / "GAME.EXE", program_dir(d.drive), pc);
-    EXPECT_EQ(ended.status, 3) << ended.errors;
+    ProgramRun ended = run(program_dir(d.drive) / "GAME.EXE", program_dir(d.drive), pc);
+    EXPECT_EQ(ended.status, 3) << ended.error_text;
     EXPECT_TRUE(read_bytes(data_file(d.drive)) == all) << "the record after the kills";
 
-    Shot shot = read_shot(pc.shots / "last_page.png");
+    Picture shot = pc::testing::read_picture(pc.shots / "last_page.png");
     ASSERT_EQ(shot.error, "");
     Checks checks;
     int row = 11;
@@ -134,17 +134,17 @@ TEST(CrashSafety, KilledWhileStoringKeepsEveryWholeRecord) {
     std::mt19937_64 random(seed);
     std::uniform_int_distribution<int> kill_after(kKillFromMs, kKillToMs);
 
-    Scratch scratch("crash");
+    TempFolder scratch("dorvalen-crash");
     std::vector<Drive> drives(kDrives);
     for (int i = 0; i < kDrives; ++i) {
-        drives[i].root = scratch.root() / ("pc" + std::to_string(i));
+        drives[i].root = scratch.path() / ("pc" + std::to_string(i));
         drives[i].drive = drives[i].root / "drive_c";
         fs::create_directories(drives[i].root);
         install(drives[i], i / kDrivesPerRound);
     }
 
     struct Started {
-        pid_t pid;
+        std::unique_ptr<Process> process;
         Clock::time_point kill_at;
         int after_ms;
         std::string records;  // what this run stores, in order
@@ -160,22 +160,19 @@ TEST(CrashSafety, KilledWhileStoringKeepsEveryWholeRecord) {
         write_file(pc.keys,
                    win_script(i % kDrivesPerRound, i / kDrivesPerRound, started[i].records));
         started[i].after_ms = kill_after(random);
-        started[i].pid = start(program_dir(d.drive) / "GAME.EXE", program_dir(d.drive), pc,
-                               d.root / "stderr.txt");
+        started[i].process = start(program_dir(d.drive) / "GAME.EXE", program_dir(d.drive), pc);
         started[i].kill_at = Clock::now() + std::chrono::milliseconds(started[i].after_ms);
-        ASSERT_GT(started[i].pid, 0);
+        ASSERT_GT(started[i].process->pid(), 0);
     }
     std::vector<int> order(kDrives);
     for (int i = 0; i < kDrives; ++i) order[i] = i;
     std::ranges::sort(order, {}, [&](int i) { return started[i].kill_at; });
     for (int i : order) {
         std::this_thread::sleep_until(started[i].kill_at);
-        ::kill(started[i].pid, SIGKILL);
+        ::kill(started[i].process->pid(), SIGKILL);
     }
-    std::vector<Ended> ended(kDrives);
-    for (int i = 0; i < kDrives; ++i) {
-        ended[i] = wait_for(started[i].pid, drives[i].root / "stderr.txt");
-    }
+    std::vector<ProgramRun> ended(kDrives);
+    for (int i = 0; i < kDrives; ++i) ended[i] = started[i].process->wait();
     int mid_run = 0;  // kills that fell between the first and the last win of a run
     for (int i = 0; i < kDrives; ++i) {
         const Drive& d = drives[i];
@@ -185,7 +182,7 @@ TEST(CrashSafety, KilledWhileStoringKeepsEveryWholeRecord) {
                      ", killed after " + std::to_string(started[i].after_ms) + " ms, DATA.DAT " +
                      std::to_string(now.size()) + " bytes");
         EXPECT_EQ(ended[i].signal, SIGKILL)
-            << "the game ended before the kill: " << ended[i].errors;
+            << "the game ended before the kill: " << ended[i].error_text;
         ASSERT_EQ(now.size() % 120, 0u) << "a torn record";
         ASSERT_GE(now.size(), d.stored.size()) << "records lost";
         ASSERT_TRUE(now.compare(0, d.stored.size(), d.stored) == 0)

@@ -1,11 +1,5 @@
 #include "program_session.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -16,18 +10,6 @@ namespace acceptance {
 
 fs::path dist_dir() { return DORVALEN_DIST_DIR; }
 fs::path script_dir() { return fs::path(DORVALEN_SOURCE_DIR) / "tests" / "acceptance"; }
-
-Scratch::Scratch(const std::string& name) {
-    root_ = fs::temp_directory_path() /
-            ("dorvalen-acceptance-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-}
-
-Scratch::~Scratch() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-}
 
 namespace {
 
@@ -52,43 +34,12 @@ std::vector<std::string> environment(const Pc& pc) {
 
 }  // namespace
 
-pid_t start(const fs::path& program, const fs::path& cwd, const Pc& pc,
-            const fs::path& error_file) {
-    std::vector<std::string> env = environment(pc);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string path = fs::absolute(program).string();
-    char* argv[] = {path.data(), nullptr};
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    pid_t pid = -1;
-    if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+std::unique_ptr<Process> start(const fs::path& program, const fs::path& cwd, const Pc& pc) {
+    return std::make_unique<Process>(program, cwd, environment(pc));
 }
 
-Ended wait_for(pid_t pid, const fs::path& error_file) {
-    Ended ended;
-    int wstatus = 0;
-    if (pid > 0 && ::waitpid(pid, &wstatus, 0) == pid) {
-        if (WIFEXITED(wstatus)) ended.status = WEXITSTATUS(wstatus);
-        if (WIFSIGNALED(wstatus)) ended.signal = WTERMSIG(wstatus);
-    }
-    ended.errors = read_bytes(error_file);
-    std::error_code ec;
-    fs::remove(error_file, ec);
-    return ended;
-}
-
-Ended run(const fs::path& program, const fs::path& cwd, const Pc& pc) {
-    fs::path errors = pc.drive.parent_path() / "stderr.txt";
-    return wait_for(start(program, cwd, pc, errors), errors);
+ProgramRun run(const fs::path& program, const fs::path& cwd, const Pc& pc) {
+    return start(program, cwd, pc)->wait();
 }
 
 fs::path program_dir(const fs::path& drive) { return drive / "Program Files" / "Dorvalen"; }

@@ -2,11 +2,13 @@
 // script, snapshots and a sound log, and nothing else of the host's environment.
 #pragma once
 
-#include <sys/types.h>
-
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "rig/process.h"
+#include "rig/temp_folder.h"
 
 namespace acceptance {
 
@@ -17,18 +19,7 @@ fs::path dist_dir();
 // tests/acceptance of the source tree, where the key scripts live.
 fs::path script_dir();
 
-// A scratch folder for one test, removed with it.
-class Scratch {
-  public:
-    explicit Scratch(const std::string& name);
-    ~Scratch();
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const fs::path& root() const { return root_; }
-
-  private:
-    fs::path root_;
-};
+using pc::testing::TempFolder;
 
 // The headless PC a program runs on: which drive, which keys, where snapshots and sounds go.
 struct Pc {
@@ -39,19 +30,14 @@ struct Pc {
     bool real_clock = false;
 };
 
-struct Ended {
-    int status = -1;     // exit status, or -1 when a signal ended it
-    int signal = 0;      // the signal that ended it, or 0
-    std::string errors;  // standard error
-};
+using pc::testing::Process;
+using pc::testing::ProgramRun;
 
-// Starts `program` in `cwd` on `pc`, with standard input empty and standard error kept in
-// `error_file`; the process id, or -1 when it could not start.
-pid_t start(const fs::path& program, const fs::path& cwd, const Pc& pc, const fs::path& error_file);
-// Waits for a started program to end.
-Ended wait_for(pid_t pid, const fs::path& error_file);
+// Starts `program` in `cwd` on `pc`, with only what a PC needs of the environment (and a
+// sanitizer build's settings).
+std::unique_ptr<Process> start(const fs::path& program, const fs::path& cwd, const Pc& pc);
 // Starts `program` and waits for it.
-Ended run(const fs::path& program, const fs::path& cwd, const Pc& pc);
+ProgramRun run(const fs::path& program, const fs::path& cwd, const Pc& pc);
 
 // Host paths of a standard installation on `drive`, as setup makes them.
 fs::path program_dir(const fs::path& drive);  // Program Files/Dorvalen

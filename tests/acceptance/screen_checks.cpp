@@ -4,31 +4,16 @@
 #include <array>
 #include <cstdio>
 #include <optional>
-#include <stdexcept>
 
 #include "formats/driver_file.h"
 #include "pc/framebuffer.h"
-#include "program_session.h"
-#include "rig/png_read.h"
 
 namespace acceptance {
 
 namespace {
 
 // The glyphs and patterns the programs draw with: those of the driver file the package ships.
-const pc::DriverData& driver() {
-    static const pc::DriverData data = [] {
-        std::string bytes = read_bytes(dist_dir() / "SUPPORT" / "EGAVGA.bgi");
-        pc::DriverData parsed;
-        std::string error;
-        if (!pc::parse_driver({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
-                              parsed, error)) {
-            throw std::runtime_error("the package's EGAVGA.bgi: " + error);
-        }
-        return parsed;
-    }();
-    return data;
-}
+const pc::DriverData& driver() { return pc::testing::package_driver(); }
 
 std::string fault(int x, int y, int got, const char* want, int colour) {
     char text[96];
@@ -39,7 +24,7 @@ std::string fault(int x, int y, int got, const char* want, int colour) {
 
 // Checks every pixel of the rectangle with `wanted(x, y, got)`; "" when all pass.
 template <typename Wanted>
-std::string scan(const Shot& shot, int left, int top, int right, int bottom, Wanted wanted) {
+std::string scan(const Picture& shot, int left, int top, int right, int bottom, Wanted wanted) {
     for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x) {
             std::string why = wanted(x, y, shot.at(x, y));
@@ -86,7 +71,7 @@ Check mark(int x, int y, char m, const Segment* strike) {
     std::optional<Segment> s;
     if (strike) s = *strike;
     return {std::string("mark ") + m + " at (" + std::to_string(x) + ", " + std::to_string(y) + ")",
-            [=](const Shot& shot) {
+            [=](const Picture& shot) {
                 const auto& glyph = driver().font8[static_cast<unsigned char>(m)];
                 std::vector<bool> skip = s ? segment_mask(*s) : std::vector<bool>();
                 return scan(shot, x, y, x + 15, y + 15, [&](int px, int py, int got) {
@@ -101,27 +86,6 @@ Check mark(int x, int y, char m, const Segment* strike) {
 
 }  // namespace
 
-int Shot::at(int x, int y) const {
-    if (pixels.empty()) return -1;
-    if (x < 0 || y < 0 || x >= 640 || y >= 480) return 0;
-    return pixels[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)];
-}
-
-Shot read_shot(const std::filesystem::path& png) {
-    Shot shot;
-    pc::testing::PngImage image;
-    if (!pc::testing::read_png(png, image, shot.error)) return shot;
-    if (image.width != 640 || image.height != 480) {
-        shot.error = "not 640x480";
-        return shot;
-    }
-    shot.pixels.resize(640 * 480);
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) shot.pixels[y * 640 + x] = image.index_at(x, y);
-    }
-    return shot;
-}
-
 Checks operator+(Checks a, const Checks& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -131,42 +95,24 @@ Check text(int x, int y, int size, int colour, std::string_view s) {
     std::string str(s);
     return {quoted(s) + " at (" + std::to_string(x) + ", " + std::to_string(y) + ") size " +
                 std::to_string(size) + " colour " + std::to_string(colour),
-            [=](const Shot& shot) {
-                int right = x + 8 * size * static_cast<int>(str.size()) - 1;
-                return scan(shot, x, y, right, y + 8 * size - 1, [&](int px, int py, int got) {
-                    unsigned char c = static_cast<unsigned char>(str[(px - x) / (8 * size)]);
-                    int row = (py - y) / size;
-                    int bit = (px - x) % (8 * size) / size;
-                    bool set = driver().font8[c][row] & (0x80 >> bit);
-                    if (set && got != colour) return fault(px, py, got, "", colour);
-                    if (!set && got == colour) return fault(px, py, got, "not ", colour);
-                    return std::string();
-                });
+            [=](const Picture& shot) {
+                return pc::testing::text_fault(shot, x, y, size, colour, str);
             }};
 }
 
 Check cells(int column, int row, std::string_view s) {
     std::string str(s);
-    int left = 8 * (column - 1);
-    int top = 16 * (row - 1);
     return {"cells " + quoted(s) + " from (" + std::to_string(column) + ", " + std::to_string(row) +
                 ")",
-            [=](const Shot& shot) {
-                int right = left + 8 * static_cast<int>(str.size()) - 1;
-                return scan(shot, left, top, right, top + 15, [&](int px, int py, int got) {
-                    unsigned char c = static_cast<unsigned char>(str[(px - left) / 8]);
-                    bool set = driver().font16[c][py - top] & (0x80 >> ((px - left) % 8));
-                    int want = set ? 7 : 0;
-                    return got == want ? std::string() : fault(px, py, got, "", want);
-                });
-            }};
+            [=](const Picture& shot) { return pc::testing::cells_fault(shot, column, row, str); }};
 }
 
 Check line(int x1, int y1, int x2, int y2, int colour, const Segment* over) {
     Segment s{x1, y1, x2, y2};
     std::optional<Segment> later;
     if (over) later = *over;
-    return {"line " + segment_name(s) + " colour " + std::to_string(colour), [=](const Shot& shot) {
+    return {"line " + segment_name(s) + " colour " + std::to_string(colour),
+            [=](const Picture& shot) {
                 std::vector<bool> mask = segment_mask(s);
                 std::vector<bool> skip = later ? segment_mask(*later) : std::vector<bool>();
                 return scan(shot, std::max(0, std::min(x1, x2)), std::max(0, std::min(y1, y2)),
@@ -189,7 +135,7 @@ std::string rect_name(const char* kind, int l, int t, int r, int b, int colour) 
 }  // namespace
 
 Check solid(int left, int top, int right, int bottom, int colour) {
-    return {rect_name("solid", left, top, right, bottom, colour), [=](const Shot& shot) {
+    return {rect_name("solid", left, top, right, bottom, colour), [=](const Picture& shot) {
                 return scan(shot, left, top, right, bottom, [&](int x, int y, int got) {
                     return got == colour ? std::string() : fault(x, y, got, "", colour);
                 });
@@ -197,7 +143,7 @@ Check solid(int left, int top, int right, int bottom, int colour) {
 }
 
 Check hatched(int left, int top, int right, int bottom, int colour) {
-    return {rect_name("hatched", left, top, right, bottom, colour), [=](const Shot& shot) {
+    return {rect_name("hatched", left, top, right, bottom, colour), [=](const Picture& shot) {
                 const pc::FillPattern& pattern = driver().patterns[9];
                 return scan(shot, left, top, right, bottom, [&](int x, int y, int got) {
                     bool set = pattern[y % 8] & (0x80 >> (x % 8));
@@ -208,7 +154,7 @@ Check hatched(int left, int top, int right, int bottom, int colour) {
 }
 
 Check some(int left, int top, int right, int bottom, int colour) {
-    return {rect_name("some of", left, top, right, bottom, colour), [=](const Shot& shot) {
+    return {rect_name("some of", left, top, right, bottom, colour), [=](const Picture& shot) {
                 bool seen = scan(shot, left, top, right, bottom, [&](int, int, int got) {
                                 return got == colour ? std::string("seen") : std::string();
                             }) == "seen";
@@ -217,7 +163,7 @@ Check some(int left, int top, int right, int bottom, int colour) {
 }
 
 Check none(int left, int top, int right, int bottom, int colour) {
-    return {rect_name("none of", left, top, right, bottom, colour), [=](const Shot& shot) {
+    return {rect_name("none of", left, top, right, bottom, colour), [=](const Picture& shot) {
                 return scan(shot, left, top, right, bottom, [&](int x, int y, int got) {
                     return got != colour ? std::string() : fault(x, y, got, "not ", colour);
                 });

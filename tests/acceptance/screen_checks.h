@@ -2,23 +2,16 @@
 // console text cells, lines, filled areas, the dialog frame, the YES/NO selector, the marks.
 #pragma once
 
-#include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "rig/picture.h"
+
 namespace acceptance {
 
-// A snapshot read back as palette indices; -1 for a colour outside the palette, and for every
-// pixel of a snapshot that could not be read.
-struct Shot {
-    std::vector<int> pixels;
-    std::string error;  // why it could not be read, or empty
-    int at(int x, int y) const;
-};
-Shot read_shot(const std::filesystem::path& png);
+using pc::testing::Picture;
 
 // A line segment, such as the strike line through a winning line.
 struct Segment {
@@ -28,7 +21,7 @@ struct Segment {
 // One expectation; `first_fault` names the first pixel that breaks it, or is empty.
 struct Check {
     std::string what;
-    std::function<std::string(const Shot&)> first_fault;
+    std::function<std::string(const Picture&)> first_fault;
 };
 using Checks = std::vector<Check>;
 Checks operator+(Checks a, const Checks& b);

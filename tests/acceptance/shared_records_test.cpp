@@ -73,38 +73,37 @@ TEST_P(GamesStoringAtOnce, KeepEveryStoredRecordOnceAndWhole) {
     const std::uint64_t s = seed();
     std::cout << "seed " << s << " (DORVALEN_CRASH_SEED=" << s << " repeats it)\n";
     std::mt19937_64 random(s);
-    Scratch scratch(std::string("shared-") + round.name);
-    const fs::path drive = scratch.root() / "drive_c";
+    TempFolder scratch(std::string("dorvalen-shared-") + round.name);
+    const fs::path drive = scratch.path() / "drive_c";
     install_game(drive);
 
     for (int r = 0; r < 3; ++r) {
         SCOPED_TRACE("seed " + std::to_string(s) + ", round " + std::to_string(r));
         const std::string before = read_bytes(data_file(drive));
         std::vector<std::vector<std::string>> records(kGames);
-        std::vector<pid_t> pids(kGames);
-        std::vector<fs::path> errors(kGames);
+        std::vector<std::unique_ptr<Process>> games(kGames);
         for (int g = 0; g < kGames; ++g) {
             Pc pc;
             pc.drive = drive;
-            pc.keys = scratch.root() / ("r" + std::to_string(r) + "g" + std::to_string(g) + ".keys");
+            pc.keys =
+                scratch.path() / ("r" + std::to_string(r) + "g" + std::to_string(g) + ".keys");
             pc.real_clock = true;
             write_file(pc.keys, wins_script(r, g, kWins, records[g]));
-            errors[g] = scratch.root() / ("stderr" + std::to_string(g));
-            pids[g] = start(program_dir(drive) / "GAME.EXE", program_dir(drive), pc, errors[g]);
-            ASSERT_GT(pids[g], 0);
+            games[g] = start(program_dir(drive) / "GAME.EXE", program_dir(drive), pc);
+            ASSERT_GT(games[g]->pid(), 0);
         }
         // The intro ends at the first key after about a second; the wins follow.
         const int victim = round.kill_one ? static_cast<int>(random() % kGames) : -1;
         if (victim >= 0) {
             std::this_thread::sleep_for(
                 std::chrono::milliseconds(1000 + static_cast<int>(random() % 150)));
-            ::kill(pids[victim], SIGKILL);
+            ::kill(games[victim]->pid(), SIGKILL);
         }
         for (int g = 0; g < kGames; ++g) {
-            Ended ended = wait_for(pids[g], errors[g]);
+            const ProgramRun& ended = games[g]->wait();
             if (g == victim) continue;
-            EXPECT_EQ(ended.status, 3) << "game " << g << ": " << ended.errors;
-            EXPECT_EQ(ended.errors, "input script ended\n") << "game " << g;
+            EXPECT_EQ(ended.status, 3) << "game " << g << ": " << ended.error_text;
+            EXPECT_EQ(ended.error_text, "input script ended\n") << "game " << g;
         }
 
         const std::string now = read_bytes(data_file(drive));
@@ -133,9 +132,8 @@ TEST_P(GamesStoringAtOnce, KeepEveryStoredRecordOnceAndWhole) {
                 present += count == 1 ? 1 : 0;
             }
             // Each game's records stand in the order it stored them.
-            std::vector<std::string> expected(records[g].begin(),
-                                              records[g].begin() +
-                                                  static_cast<std::ptrdiff_t>(present));
+            std::vector<std::string> expected(
+                records[g].begin(), records[g].begin() + static_cast<std::ptrdiff_t>(present));
             EXPECT_EQ(order[g], expected) << "game " << g;
         }
         std::size_t whole = 0;
@@ -151,8 +149,7 @@ TEST_P(GamesStoringAtOnce, KeepEveryStoredRecordOnceAndWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rounds, GamesStoringAtOnce,
-                         ::testing::Values(Round{"AllToTheEnd", false},
-                                           Round{"OneKilled", true}),
+                         ::testing::Values(Round{"AllToTheEnd", false}, Round{"OneKilled", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Both locks or one of them, as a foreign writer may take them.
@@ -184,8 +181,8 @@ class LockedRecordFile {
     LockedRecordFile(const LockedRecordFile&) = delete;
     LockedRecordFile& operator=(const LockedRecordFile&) = delete;
     bool write(const std::string& bytes) {
-        return fd_ >= 0 && ::write(fd_, bytes.data(), bytes.size()) ==
-                               static_cast<ssize_t>(bytes.size());
+        return fd_ >= 0 &&
+               ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     }
 
   private:
@@ -213,30 +210,29 @@ class ForeignWriter : public ::testing::TestWithParam<Locks> {};
 // The writer puts its record down in two halves while the game wants to store: the game waits
 // for it, and both records end whole, the writer's first.
 TEST_P(ForeignWriter, IsWaitedForAndBothRecordsEndWhole) {
-    Scratch scratch(std::string("writer-") + GetParam().name);
-    const fs::path drive = scratch.root() / "drive_c";
+    TempFolder scratch(std::string("dorvalen-writer-") + GetParam().name);
+    const fs::path drive = scratch.path() / "drive_c";
     install_game(drive);
     const fs::path file = fs::canonical(data_file(drive));
     const std::string ours = record("foreign winner", "foreign loser");
     std::vector<std::string> theirs;
     Pc pc;
     pc.drive = drive;
-    pc.keys = scratch.root() / "store.keys";
+    pc.keys = scratch.path() / "store.keys";
     pc.real_clock = true;
     write_file(pc.keys, wins_script(0, 0, 1, theirs));
-    const fs::path errors = scratch.root() / "stderr";
-    pid_t pid = -1;
+    std::unique_ptr<Process> game;
     {
         LockedRecordFile writer(file, GetParam());
         ASSERT_TRUE(writer.write(ours.substr(0, 60)));
-        pid = start(program_dir(drive) / "GAME.EXE", program_dir(drive), pc, errors);
-        ASSERT_GT(pid, 0);
-        EXPECT_TRUE(waits_on(pid, file)) << "the game never opened DATA.DAT";
+        game = start(program_dir(drive) / "GAME.EXE", program_dir(drive), pc);
+        ASSERT_GT(game->pid(), 0);
+        EXPECT_TRUE(waits_on(game->pid(), file)) << "the game never opened DATA.DAT";
         EXPECT_EQ(read_bytes(file), ours.substr(0, 60)) << "the game did not wait";
         ASSERT_TRUE(writer.write(ours.substr(60)));
     }
-    Ended ended = wait_for(pid, errors);
-    EXPECT_EQ(ended.status, 3) << ended.errors;
+    const ProgramRun& ended = game->wait();
+    EXPECT_EQ(ended.status, 3) << ended.error_text;
     EXPECT_EQ(read_bytes(file), ours + theirs[0]);
 }
 
@@ -249,25 +245,25 @@ INSTANTIATE_TEST_SUITE_P(Locks, ForeignWriter,
 // A writer that never lets go: the game gives up after a few seconds and says so, and the file
 // keeps what the writer left.
 TEST(ForeignWriter, ThatNeverEndsLeavesTheRecordNotSaved) {
-    Scratch scratch("writer-stuck");
-    const fs::path drive = scratch.root() / "drive_c";
+    TempFolder scratch("dorvalen-writer-stuck");
+    const fs::path drive = scratch.path() / "drive_c";
     install_game(drive);
     const fs::path file = fs::canonical(data_file(drive));
     std::vector<std::string> theirs;
     Pc pc;
     pc.drive = drive;
-    pc.keys = scratch.root() / "store.keys";
-    pc.shots = scratch.root() / "shots";
+    pc.keys = scratch.path() / "store.keys";
+    pc.shots = scratch.path() / "shots";
     pc.real_clock = true;
     // Without "0 Enter": the key wait after the dialog ends the run on its last screen.
     std::string keys = wins_script(0, 0, 1, theirs);
     write_file(pc.keys, keys.substr(0, keys.rfind(" 0 Enter")) + "\n");
     LockedRecordFile writer(file, Locks{"Both", true, true});
     ASSERT_TRUE(writer.write("half"));
-    Ended ended = run(program_dir(drive) / "GAME.EXE", program_dir(drive), pc);
-    EXPECT_EQ(ended.status, 3) << ended.errors;
+    ProgramRun ended = run(program_dir(drive) / "GAME.EXE", program_dir(drive), pc);
+    EXPECT_EQ(ended.status, 3) << ended.error_text;
     EXPECT_EQ(read_bytes(file), "half");
-    Shot shot = read_shot(pc.shots / "exit.png");
+    Picture shot = pc::testing::read_picture(pc.shots / "exit.png");
     ASSERT_EQ(shot.error, "");
     EXPECT_EQ(text(210, 325, 1, 15, "The record is not save..").first_fault(shot), "");
 }

@@ -242,15 +242,15 @@ std::string first_difference(const std::string& got, const std::string& want) {
 }
 
 TEST(WholeDay, InstallTwoGamesAndUninstall) {
-    Scratch scratch("whole-day");
-    const fs::path drive = scratch.root() / "drive_c";
+    TempFolder scratch("dorvalen-whole-day");
+    const fs::path drive = scratch.path() / "drive_c";
     for (const Session& session : whole_day()) {
         SCOPED_TRACE(session.script);
         Pc pc;
         pc.drive = drive;
         pc.keys = script_dir() / (std::string(session.script) + ".keys");
-        pc.shots = scratch.root() / session.script;
-        pc.sound_log = scratch.root() / (std::string(session.script) + ".log");
+        pc.shots = scratch.path() / session.script;
+        pc.sound_log = scratch.path() / (std::string(session.script) + ".log");
         fs::path program;
         fs::path cwd;
         switch (session.program) {
@@ -267,18 +267,20 @@ TEST(WholeDay, InstallTwoGamesAndUninstall) {
                 program = cwd / "END.EXE";
                 break;
         }
-        Ended ended = run(program, cwd, pc);
-        ASSERT_EQ(ended.status, session.status) << program << ": " << ended.errors;
+        ProgramRun ended = run(program, cwd, pc);
+        ASSERT_EQ(ended.status, session.status) << program << ": " << ended.error_text;
         if (session.status == 3) {
-            EXPECT_NE(ended.errors.find("input script ended"), std::string::npos) << ended.errors;
+            EXPECT_NE(ended.error_text.find("input script ended"), std::string::npos)
+                << ended.error_text;
         } else {
-            EXPECT_EQ(ended.errors, "");
+            EXPECT_EQ(ended.error_text, "");
         }
         EXPECT_EQ(read_bytes(pc.sound_log), session.sound_log);
         std::string records = read_bytes(data_file(drive));
         EXPECT_TRUE(records == session.records) << first_difference(records, session.records);
         for (const Snapshot& snapshot : session.shots) {
-            Shot shot = read_shot(pc.shots / (std::string(snapshot.name) + ".png"));
+            Picture shot =
+                pc::testing::read_picture(pc.shots / (std::string(snapshot.name) + ".png"));
             ASSERT_EQ(shot.error, "") << snapshot.name;
             for (const Check& check : snapshot.checks) {
                 EXPECT_EQ(check.first_fault(shot), "") << snapshot.name << ": " << check.what;

@@ -13,8 +13,7 @@
 #include <random>
 
 #include "game_rig.h"
-#include "rig/png_read.h"
-#include "rig/run_program.h"
+#include "rig/process.h"
 #include "rig/temp_folder.h"
 #include "rig/testing.h"
 
@@ -83,17 +82,7 @@ class DamagedFiles : public ::testing::Test {
     }
 
     game_test::Picture shot(const std::string& name) {
-        pc::testing::PngImage image;
-        std::string error;
-        if (!pc::testing::read_png(root_ / "shots" / (name + ".png"), image, error)) return {};
-        game_test::Picture p(std::vector<std::uint8_t>(640 * 480));
-        for (int y = 0; y < 480; ++y) {
-            for (int x = 0; x < 640; ++x) {
-                p.pixels[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)] =
-                    static_cast<std::uint8_t>(image.index_at(x, y));
-            }
-        }
-        return p;
+        return pc::testing::read_picture(root_ / "shots" / (name + ".png"));
     }
 
     std::unique_ptr<pc::testing::TempFolder> folder_;

@@ -47,8 +47,8 @@ TEST_P(FullDiskStore, SaysNotSavedKeepsTheWholeRecordsAndAppendsOnceThereIsRoom)
         EXPECT_EQ(g.play(), 3);
     }
     Picture dialog = g.screen();
-    EXPECT_EQ(shows_text(dialog, 210, 325, "The record is not save..", 1, 15), !c.saved);
-    EXPECT_EQ(shows_text(dialog, 210, 325, "Press Enter To Save This Record.", 1, 15), c.saved);
+    EXPECT_EQ(shows_text(dialog, 210, 325, 1, 15, "The record is not save.."), !c.saved);
+    EXPECT_EQ(shows_text(dialog, 210, 325, 1, 15, "Press Enter To Save This Record."), c.saved);
     const std::string stored = kept + (c.saved ? record("Ann", "Bob") : "");
     EXPECT_EQ(g.read_file(kDataFile), stored);
 

@@ -7,18 +7,19 @@
 #include <cstring>
 #include <fstream>
 
-#include "rig/png_read.h"
-#include "rig/run_program.h"
+#include "rig/picture.h"
+#include "rig/process.h"
 #include "rig/temp_folder.h"
 #include "rig/testing.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using pc::testing::PngImage;
+using pc::testing::count;
+using pc::testing::Picture;
 
 class GameExe : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { fs::create_directories(root_ / "shots"); }
 
     void install() {
@@ -43,20 +44,10 @@ protected:
         return pc::testing::run_exe(pc::testing::support_dir() / "GAME.EXE", root_, env);
     }
 
-    PngImage shot(const std::string& name) {
-        PngImage image;
-        std::string error;
-        EXPECT_TRUE(pc::testing::read_png(root_ / "shots" / (name + ".png"), image, error))
-            << name << ": " << error;
-        return image;
-    }
-
-    int count(const PngImage& image, int left, int top, int right, int bottom, int colour) {
-        int n = 0;
-        for (int y = top; y <= bottom; ++y) {
-            for (int x = left; x <= right; ++x) n += image.index_at(x, y) == colour ? 1 : 0;
-        }
-        return n;
+    Picture shot(const std::string& name) {
+        Picture picture = pc::testing::read_picture(root_ / "shots" / (name + ".png"));
+        EXPECT_TRUE(picture.read()) << name << ": " << picture.error;
+        return picture;
     }
 
     pc::testing::TempFolder folder_{"dorvalen-exe"};
@@ -71,19 +62,18 @@ TEST_F(GameExe, ScriptedMovesShowTheBoardAndTheMarks) {
     EXPECT_EQ(run.status, 3);
     EXPECT_NE(run.error_text.find("input script ended"), std::string::npos);
 
-    PngImage board = shot("x7");
-    ASSERT_EQ(board.width, 640);
-    ASSERT_EQ(board.height, 480);
+    Picture board = shot("x7");
+    ASSERT_TRUE(board.read());
     EXPECT_GT(count(board, 30, 50, 341, 73, 4), 100) << "red title";
-    for (int x = 225; x <= 400; ++x) ASSERT_EQ(board.index_at(x, 190), 15) << "grid at x " << x;
-    for (int y = 150; y <= 300; ++y) ASSERT_EQ(board.index_at(275, y), 15) << "grid at y " << y;
+    for (int x = 225; x <= 400; ++x) ASSERT_EQ(board.at(x, 190), 15) << "grid at x " << x;
+    for (int y = 150; y <= 300; ++y) ASSERT_EQ(board.at(275, y), 15) << "grid at y " << y;
     EXPECT_GT(count(board, 25, 450, 624, 457, 14), 200) << "yellow key help";
     EXPECT_GT(count(board, 25, 470, 288, 477, 14), 100) << "yellow list help";
     EXPECT_GT(count(board, 50, 400, 161, 407, 2), 50) << "green input label";
     EXPECT_GT(count(board, 240, 160, 255, 175, 5), 30) << "magenta X in cell 7";
     EXPECT_EQ(count(board, 305, 215, 320, 230, 5), 0) << "cell 5 still empty";
 
-    PngImage invalid = shot("invalid");
+    Picture invalid = shot("invalid");
     EXPECT_GT(count(invalid, 305, 215, 320, 230, 5), 30) << "O in cell 5";
     EXPECT_GT(count(invalid, 300, 400, 435, 407, 2), 50) << "Invalid key press";
 

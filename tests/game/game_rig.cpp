@@ -5,8 +5,6 @@
 #include <iterator>
 
 #include "game.h"
-#include "pc/machine.h"
-#include "rig/png_read.h"
 
 namespace game_test {
 
@@ -14,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const pc::DriverData& driver() { return pc::machine().driver(); }
+const pc::DriverData& driver() { return pc::testing::package_driver(); }
 
 std::string slurp(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -22,17 +20,6 @@ std::string slurp(const fs::path& file) {
 }
 
 }  // namespace
-
-Picture::Picture(HeadlessPc& pc) {
-    const pc::Framebuffer& fb = pc.pc().fb();
-    pixels.assign(fb.data(), fb.data() + 640 * 480);
-}
-
-std::uint8_t Picture::at(int x, int y) const {
-    if (pixels.empty()) return 255;
-    if (x < 0 || y < 0 || x >= 640 || y >= 480) return 0;
-    return pixels[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)];
-}
 
 GamePc::GamePc(std::string_view script, bool installed) {
     HeadlessPc::Options options;
@@ -51,7 +38,7 @@ int play(HeadlessPc& pc) {
 }
 
 Picture GamePc::shot(std::string_view name) {
-    return Picture(pc::testing::read_screen_indices(shots_.path() / (std::string(name) + ".png")));
+    return pc::testing::read_picture(shots_.path() / (std::string(name) + ".png"));
 }
 
 std::vector<std::uint64_t> GamePc::tone_starts(int hz) {
@@ -74,63 +61,6 @@ void GamePc::write_file(std::string_view relative, std::string_view bytes) const
 void zero_board() {
     std::memset(matrix, 0, sizeof matrix);
     std::memset(mat, 0, sizeof mat);
-}
-
-int text_misses(const Picture& p, int x, int y, std::string_view text, int size, int colour) {
-    int misses = 0;
-    for (unsigned char c : text) {
-        const auto& glyph = driver().font8[c];
-        for (int row = 0; row < 8; ++row) {
-            for (int bit = 0; bit < 8; ++bit) {
-                if (!(glyph[row] & (0x80 >> bit))) continue;
-                for (int dy = 0; dy < size; ++dy) {
-                    for (int dx = 0; dx < size; ++dx)
-                        misses += p.at(x + bit * size + dx, y + row * size + dy) != colour;
-                }
-            }
-        }
-        x += 8 * size;
-    }
-    return misses;
-}
-
-bool shows_text(const Picture& p, int x, int y, std::string_view text, int size, int colour) {
-    return text_misses(p, x, y, text, size, colour) == 0;
-}
-
-bool shows_cells(const Picture& p, int column, int row, std::string_view text) {
-    int left = 8 * (column - 1);
-    int top = 16 * (row - 1);
-    for (unsigned char c : text) {
-        const auto& glyph = driver().font16[c];
-        for (int r = 0; r < 16; ++r) {
-            for (int bit = 0; bit < 8; ++bit) {
-                int want = (glyph[r] & (0x80 >> bit)) ? 7 : 0;
-                if (p.at(left + bit, top + r) != want) return false;
-            }
-        }
-        left += 8;
-    }
-    return true;
-}
-
-bool shows_line(const Picture& p, int x1, int y1, int x2, int y2, int colour) {
-    pc::Framebuffer expected;
-    expected.draw_line(x1, y1, x2, y2, 1);
-    for (int y = 0; y < pc::kScreenHeight; ++y) {
-        for (int x = 0; x < pc::kScreenWidth; ++x) {
-            if (expected.at(x, y) == 1 && p.at(x, y) != colour) return false;
-        }
-    }
-    return true;
-}
-
-int count(const Picture& p, int left, int top, int right, int bottom, int colour) {
-    int n = 0;
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) n += p.at(x, y) == colour;
-    }
-    return n;
 }
 
 char mark_at(const Picture& p, int d) {
@@ -163,15 +93,14 @@ std::string marks(const Picture& p) {
 }
 
 bool shows_board_screen(const Picture& p) {
-    return shows_text(p, 30, 50, "DORVALEN GAME", 3, 4) && shows_line(p, 225, 190, 400, 190, 15) &&
+    return shows_text(p, 30, 50, 3, 4, "DORVALEN GAME") && shows_line(p, 225, 190, 400, 190, 15) &&
            shows_line(p, 225, 250, 400, 250, 15) && shows_line(p, 275, 150, 275, 300, 15) &&
            shows_line(p, 350, 150, 350, 300, 15) &&
-           shows_text(p, 25, 450,
+           shows_text(p, 25, 450, 1, 14,
                       "press `Esc' to Help.     press  `0'(zero) to exit.    press `R' to "
-                      "restart.",
-                      1, 14) &&
-           shows_text(p, 25, 470, "Press `S' To Show the Winer List", 1, 14) &&
-           shows_text(p, 50, 400, "ENTER  VALUE :", 1, 2);
+                      "restart.") &&
+           shows_text(p, 25, 470, 1, 14, "Press `S' To Show the Winer List") &&
+           shows_text(p, 50, 400, 1, 2, "ENTER  VALUE :");
 }
 
 bool shows_strip(const Picture& p) {
@@ -182,14 +111,6 @@ bool shows_strip(const Picture& p) {
         if (count(p, 160 + 13 * k, 218, 170 + 13 * k, 228, 4) == 0) return false;
     }
     return true;
-}
-
-bool shows_frame(const Picture& p, int top, int bottom, std::string_view title) {
-    return count(p, 130, top, 495, top + 9, 6) > 0 &&
-           count(p, 130, bottom - 9, 495, bottom, 6) > 0 && p.at(140, top + 10) == 8 &&
-           p.at(485, bottom - 10) == 8 && p.at(142, top + 12) == 11 && p.at(483, top + 23) == 11 &&
-           shows_text(p, 433, top + 14, "_ [] X", 1, 0) &&
-           shows_text(p, 145, top + 14, title, 1, 0);
 }
 
 std::string record(std::string_view win, std::string_view loss) {

@@ -1,5 +1,6 @@
 // What the game's tests share: the move loop on a headless PC, pictures of its screen (now, or
-// snapshots taken during the run), and looks at the speaker and drive C: from the outside.
+// snapshots taken during the run) with the game's own looks at them (the marks, the board
+// screen, the strip), and looks at the speaker and drive C: from the outside.
 #pragma once
 
 #include <cstdint>
@@ -10,27 +11,23 @@
 #include <utility>
 #include <vector>
 
+#include "rig/picture.h"
 #include "rig/temp_folder.h"
 #include "rig/testing.h"
 
 namespace game_test {
 
+using pc::testing::count;
 using pc::testing::HeadlessPc;
+using pc::testing::Picture;
+using pc::testing::shows_cells;
+using pc::testing::shows_frame;
+using pc::testing::shows_line;
+using pc::testing::shows_text;
+using pc::testing::text_misses;
 
 // The record file as a test reaches it on the host.
 inline constexpr const char* kDataFile = "WINDOWS/Dorvalen/DATA.DAT";
-
-// 640x480 palette indices.
-struct Picture {
-    Picture() = default;
-    explicit Picture(std::vector<std::uint8_t> p) : pixels(std::move(p)) {}
-    // The screen of `pc` as it is now, so that every check below also takes a HeadlessPc.
-    Picture(HeadlessPc& pc);  // NOLINT(google-explicit-constructor)
-
-    std::vector<std::uint8_t> pixels;
-    // 0 outside the screen, and 255 everywhere for a snapshot that was never written.
-    std::uint8_t at(int x, int y) const;
-};
 
 // A headless PC with a folder for the snapshots of `shot` lines; with the game's driver and
 // triplex font installed unless `installed` is false.
@@ -64,17 +61,6 @@ void zero_board();
 // zero_board(), then the move loop on `pc`; the exit status (3: the script ran out).
 int play(HeadlessPc& pc);
 
-// Pixels of the font-0 text at (x, y) in `size` whose glyph bits are not `colour` (0: shown;
-// colour -1 counts all the glyph pixels).
-int text_misses(const Picture& p, int x, int y, std::string_view text, int size, int colour);
-bool shows_text(const Picture& p, int x, int y, std::string_view text, int size, int colour);
-// True when the cells from (column, row) on show `text` as the console paints it.
-bool shows_cells(const Picture& p, int column, int row, std::string_view text);
-// True when every pixel of the line from (x1, y1) to (x2, y2) is `colour`.
-bool shows_line(const Picture& p, int x1, int y1, int x2, int y2, int colour);
-// Pixels of `colour` in the rectangle, corners included.
-int count(const Picture& p, int left, int top, int right, int bottom, int colour);
-
 // 'X' or 'O' when that magenta mark (a cyan strike may cross it) is in the cell of digit `d`,
 // ' ' when its mark square holds no magenta, '?' for anything else.
 char mark_at(const Picture& p, int d);
@@ -84,9 +70,6 @@ std::string marks(const Picture& p);
 bool shows_board_screen(const Picture& p);
 // True when the game's progress strip (blue shadow, light-green face, 24 red blocks) shows.
 bool shows_strip(const Picture& p);
-// True when the dialog frame between `top` and `bottom` with `title` shows.
-bool shows_frame(const Picture& p, int top, int bottom, std::string_view title);
-
 // A 120-byte record of two names, zero-filled after each.
 std::string record(std::string_view win, std::string_view loss);
 

@@ -43,7 +43,7 @@ TEST(HelpScreen, ShowsItsInstructionsAndBlinksTheBannerToARisingTone) {
         {150, 150, "The Keywords which contains the value of puzzle box", 4, 1},
     };
     for (const Text& t : texts)
-        EXPECT_TRUE(shows_text(on, t.x, t.y, t.text, t.size, t.colour)) << t.text;
+        EXPECT_TRUE(shows_text(on, t.x, t.y, t.size, t.colour, t.text)) << t.text;
     // The keypad grid in black, on the light-grey screen.
     for (int y = 170; y <= 300; ++y) {
         EXPECT_EQ(on.at(250, y), 0) << y;
@@ -64,7 +64,7 @@ TEST(HelpScreen, ShowsItsInstructionsAndBlinksTheBannerToARisingTone) {
 
     Picture off = g.shot("help_off");
     EXPECT_EQ(count(off, 123, 398, 520, 435, 7), (520 - 123 + 1) * (435 - 398 + 1));
-    EXPECT_TRUE(shows_text(off, 50, 25, "THE INSTRUCTIONS TO PLAY THE GAME", 2, 14));
+    EXPECT_TRUE(shows_text(off, 50, 25, 2, 14, "THE INSTRUCTIONS TO PLAY THE GAME"));
 
     // One blink a second, 15 Hz higher each; the tone ends with the screen.
     EXPECT_EQ(g.sounds(), (std::vector<SoundEvent>{{0, 50}, {1000, 65}, {2000, 80}, {3000, 0}}));
@@ -151,7 +151,7 @@ TEST(HelpScreen, ZeroOnLeavingOpensTheQuitConfirmationOverTheBoard) {
     HeadlessPc pc("key Esc\nwait 500\nkey 0\n");
     EXPECT_EQ(play(pc), 3);
     EXPECT_TRUE(shows_frame(pc, 200, 350, "Meassage Box"));
-    EXPECT_TRUE(shows_text(pc, 30, 50, "DORVALEN GAME", 3, 4));
+    EXPECT_TRUE(shows_text(pc, 30, 50, 3, 4, "DORVALEN GAME"));
     EXPECT_EQ(pc.pc().tone(), 0);
 }
 

@@ -117,8 +117,8 @@ TEST(Intro, PlaysItsWholeTimelineWithoutAKey) {
     // The credits in black at the top right, each within the screen.
     Picture credits = g.shot("credits");
     EXPECT_EQ(count(phase2, 385, 6, 639, 27, 0), 0);
-    EXPECT_TRUE(shows_text(credits, 385, 6, "Made with C++20, g++ and CMake", 1, 0));
-    EXPECT_TRUE(shows_text(credits, 385, 20, "Graphics and sound by SDL2", 1, 0));
+    EXPECT_TRUE(shows_text(credits, 385, 6, 1, 0, "Made with C++20, g++ and CMake"));
+    EXPECT_TRUE(shows_text(credits, 385, 20, 1, 0, "Graphics and sound by SDL2"));
     EXPECT_EQ(count(credits, 0, 0, 639, 479, 0),
               count(credits, 385, 6, 639, 13, 0) + count(credits, 385, 20, 639, 27, 0));
     EXPECT_EQ(circle_misses(credits, 518, 230, 4), 0);
@@ -179,12 +179,12 @@ TEST(Intro, AKeyHandsOverToTheMoveLoopAtTheNextKeyTest) {
             case Then::Help:
                 // The help screen is up and waits for a key to end its first blink.
                 EXPECT_EQ(pc.pixel(0, 0), 7) << c.name;
-                EXPECT_TRUE(shows_text(pc, 50, 25, "THE INSTRUCTIONS TO PLAY THE GAME", 2, 14))
+                EXPECT_TRUE(shows_text(pc, 50, 25, 2, 14, "THE INSTRUCTIONS TO PLAY THE GAME"))
                     << c.name;
                 break;
             case Then::Quit:
                 EXPECT_TRUE(shows_frame(pc, 200, 350, "Meassage Box")) << c.name;
-                EXPECT_TRUE(shows_text(pc, 30, 50, "DORVALEN GAME", 3, 4)) << c.name;
+                EXPECT_TRUE(shows_text(pc, 30, 50, 3, 4, "DORVALEN GAME")) << c.name;
                 break;
         }
     }

@@ -58,7 +58,7 @@ TEST_P(InvalidKey, BeepsSaysSoAndKeepsTheTurn) {
     }
     EXPECT_EQ(g.sounds(), expected);
     EXPECT_EQ(g.now_ms(), 150u * static_cast<std::uint64_t>(c.beeps));
-    EXPECT_EQ(shows_text(s, 300, 400, "Invalid key press", 1, 2), c.text_left);
+    EXPECT_EQ(shows_text(s, 300, 400, 1, 2, "Invalid key press"), c.text_left);
     if (!c.text_left) {
         EXPECT_EQ(count(s, 300, 400, 600, 430, 2), 0);
     }
@@ -81,7 +81,7 @@ TEST(MoveLoop, TheInvalidTextStaysUntilTheNextKeysErase) {
     GamePc g("key q\nwait 1000\nshot before\nwait 4000\nkey 5\n");
     EXPECT_EQ(g.play(), 3);
     EXPECT_EQ(g.now_ms(), 5000u);
-    EXPECT_TRUE(shows_text(g.shot("before"), 300, 400, "Invalid key press", 1, 2));
+    EXPECT_TRUE(shows_text(g.shot("before"), 300, 400, 1, 2, "Invalid key press"));
     Picture s = g.screen();
     EXPECT_EQ(count(s, 300, 400, 600, 430, 2), 0);
     EXPECT_EQ(marks(s), "    X    ");

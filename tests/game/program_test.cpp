@@ -5,15 +5,16 @@
 #include <iterator>
 
 #include "game_rig.h"
-#include "rig/png_read.h"
-#include "rig/run_program.h"
+#include "rig/picture.h"
+#include "rig/process.h"
 #include "rig/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using game_test::record;
-using pc::testing::PngImage;
+using pc::testing::Picture;
+using pc::testing::shows_text;
 
 class GameProgram : public ::testing::Test {
   protected:
@@ -43,21 +44,6 @@ class GameProgram : public ::testing::Test {
     const fs::path drive_ = work_ / "drive_c";
 };
 
-// True when every glyph pixel of the font-0 text is `colour` in the snapshot.
-bool shows(const PngImage& image, const pc::DriverData& driver, int x, int y, std::string_view text,
-           int size, int colour) {
-    for (unsigned char c : text) {
-        for (int row = 0; row < 8 * size; ++row) {
-            for (int col = 0; col < 8 * size; ++col) {
-                bool set = driver.font8[c][row / size] & (0x80 >> (col / size));
-                if (set && image.index_at(x + col, y + row) != colour) return false;
-            }
-        }
-        x += 8 * size;
-    }
-    return true;
-}
-
 TEST_F(GameProgram, PlaysARoundStoresTheNamesAndQuitsWithStatusZero) {
     install();
     // The 7 ends the intro and is the first move; a win, the names, a key, then 0 and YES.
@@ -66,21 +52,17 @@ TEST_F(GameProgram, PlaysARoundStoresTheNamesAndQuitsWithStatusZero) {
                   .status,
               0);
 
-    PngImage board;
-    std::string error;
-    ASSERT_TRUE(pc::testing::read_png(work_ / "shots" / "board.png", board, error)) << error;
-    // The game's own glyphs: read the driver the program loaded.
-    game_test::HeadlessPc pc;
-    const pc::DriverData& driver = pc.pc().driver();
-    EXPECT_TRUE(shows(board, driver, 30, 50, "DORVALEN GAME", 3, 4));
-    EXPECT_TRUE(shows(board, driver, 25, 450,
-                      "press `Esc' to Help.     press  `0'(zero) to exit.    press `R' to restart.",
-                      1, 14));
-    EXPECT_TRUE(shows(board, driver, 25, 470, "Press `S' To Show the Winer List", 1, 14));
-    EXPECT_TRUE(shows(board, driver, 50, 400, "ENTER  VALUE :", 1, 2));
-    for (int x = 225; x <= 400; ++x) EXPECT_EQ(board.index_at(x, 190), 15) << x;
-    for (int y = 150; y <= 300; ++y) EXPECT_EQ(board.index_at(275, y), 15) << y;
-    EXPECT_TRUE(shows(board, driver, 240, 160, "X", 2, 5));
+    const Picture board = pc::testing::read_picture(work_ / "shots" / "board.png");
+    ASSERT_TRUE(board.read()) << board.error;
+    EXPECT_TRUE(shows_text(board, 30, 50, 3, 4, "DORVALEN GAME"));
+    EXPECT_TRUE(
+        shows_text(board, 25, 450, 1, 14,
+                   "press `Esc' to Help.     press  `0'(zero) to exit.    press `R' to restart."));
+    EXPECT_TRUE(shows_text(board, 25, 470, 1, 14, "Press `S' To Show the Winer List"));
+    EXPECT_TRUE(shows_text(board, 50, 400, 1, 2, "ENTER  VALUE :"));
+    for (int x = 225; x <= 400; ++x) EXPECT_EQ(board.at(x, 190), 15) << x;
+    for (int y = 150; y <= 300; ++y) EXPECT_EQ(board.at(275, y), 15) << y;
+    EXPECT_TRUE(shows_text(board, 240, 160, 2, 5, "X"));
 
     std::ifstream in(drive_ / "WINDOWS" / "Dorvalen" / "DATA.DAT", std::ios::binary);
     std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

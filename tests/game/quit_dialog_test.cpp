@@ -12,14 +12,14 @@ TEST(QuitDialog, AsksOverTheBoardWithNoSelected) {
     EXPECT_EQ(g.play(), 3);
     Picture s = g.shot("dialog");
     EXPECT_TRUE(shows_frame(s, 200, 350, "Meassage Box"));
-    EXPECT_TRUE(shows_text(s, 180, 250, "Are You Want To Sure Quit Game?", 1, 15));
-    EXPECT_TRUE(shows_text(s, 210, 310, "Press TAB To Select Option.", 1, 15));
-    EXPECT_TRUE(shows_text(s, 210, 325, "Press Enter To Select Choice.", 1, 15));
-    EXPECT_TRUE(shows_text(s, 410, 278, "NO", 2, 2));
-    EXPECT_TRUE(shows_text(s, 340, 282, "YES", 1, 2));
+    EXPECT_TRUE(shows_text(s, 180, 250, 1, 15, "Are You Want To Sure Quit Game?"));
+    EXPECT_TRUE(shows_text(s, 210, 310, 1, 15, "Press TAB To Select Option."));
+    EXPECT_TRUE(shows_text(s, 210, 325, 1, 15, "Press Enter To Select Choice."));
+    EXPECT_TRUE(shows_text(s, 410, 278, 2, 2, "NO"));
+    EXPECT_TRUE(shows_text(s, 340, 282, 1, 2, "YES"));
     // The board stays in view around the frame.
-    EXPECT_TRUE(shows_text(s, 30, 50, "DORVALEN GAME", 3, 4));
-    EXPECT_TRUE(shows_text(s, 25, 470, "Press `S' To Show the Winer List", 1, 14));
+    EXPECT_TRUE(shows_text(s, 30, 50, 3, 4, "DORVALEN GAME"));
+    EXPECT_TRUE(shows_text(s, 25, 470, 1, 14, "Press `S' To Show the Winer List"));
 }
 
 struct QuitCase {

@@ -22,13 +22,13 @@ TEST(UnfinishedRound, BeepsThenBlinksItsMessageUntilAKey) {
 
     Picture shown = g.shot("shown");
     EXPECT_TRUE(
-        shows_text(shown, 250, 400, "Incomplite game press any key to reset the game", 1, 2));
+        shows_text(shown, 250, 400, 1, 2, "Incomplite game press any key to reset the game"));
     EXPECT_EQ(marks(shown), "XOXXXOOXO");  // the full board stays in view
     Picture gone = g.shot("gone");
     // The erase bar reaches the screen's right edge and spares the label on its left.
     EXPECT_EQ(count(gone, 240, 390, 639, 410, 2), 0);
     EXPECT_EQ(count(gone, 240, 390, 639, 410, 0), 400 * 21);
-    EXPECT_TRUE(shows_text(gone, 50, 400, "ENTER  VALUE :", 1, 2));
+    EXPECT_TRUE(shows_text(gone, 50, 400, 1, 2, "ENTER  VALUE :"));
 
     // The key that ended the blinking is the first move of the new round.
     Picture s = g.screen();
@@ -48,7 +48,7 @@ TEST(UnfinishedRound, AWinOnTheLastCellIsAWin) {
     EXPECT_EQ(g.play(), 3);
     EXPECT_TRUE(g.tone_starts(2589).empty());
     EXPECT_FALSE(
-        shows_text(g.screen(), 250, 400, "Incomplite game press any key to reset the game", 1, 2));
+        shows_text(g.screen(), 250, 400, 1, 2, "Incomplite game press any key to reset the game"));
 }
 
 TEST(Restart, InTheSecondPlayersTurnGivesAnEmptyBoardAndTheFirstPlayer) {
@@ -57,7 +57,7 @@ TEST(Restart, InTheSecondPlayersTurnGivesAnEmptyBoardAndTheFirstPlayer) {
     GamePc g("key 7 4 8 R\nwait 100\nshot strip\nwait 1700\nkey 9 1\n");
     EXPECT_EQ(g.play(), 3);
     Picture strip = g.shot("strip");
-    EXPECT_FALSE(shows_text(strip, 30, 50, "DORVALEN GAME", 3, 4));
+    EXPECT_FALSE(shows_text(strip, 30, 50, 3, 4, "DORVALEN GAME"));
     EXPECT_EQ(strip.at(155, 215), 10);
     Picture s = g.screen();
     EXPECT_TRUE(shows_board_screen(s));

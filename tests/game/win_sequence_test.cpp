@@ -33,7 +33,7 @@ TEST(WinSequence, AnnouncesTheWinnerInPassesOfOneAndAHalfSecondsUntilAKey) {
         EXPECT_TRUE(shows_cells(shown, 50, 24, c.text)) << c.text;
         // The marks and the strike line stay on screen while the winner is announced.
         EXPECT_EQ(marks(shown), c.marks);
-        EXPECT_TRUE(shows_text(shown, 30, 50, "DORVALEN GAME", 3, 4));
+        EXPECT_TRUE(shows_text(shown, 30, 50, 3, 4, "DORVALEN GAME"));
         EXPECT_GT(count(shown, 220, 150, 410, 300, 3), 0);
         EXPECT_TRUE(shows_cells(g.shot("blank"), 50, 24, std::string(29, ' '))) << c.text;
         EXPECT_TRUE(shows_frame(g.screen(), 200, 350, "Meassage Box"));
@@ -47,7 +47,7 @@ TEST(WinSequence, AKeyTypedAheadSkipsTheAnnouncementAndIsTakenByTheDialog) {
     EXPECT_TRUE(g.tone_starts(200).empty());
     Picture answered = g.shot("answered");
     EXPECT_TRUE(shows_frame(answered, 200, 350, "Meassage Box"));
-    EXPECT_TRUE(shows_text(answered, 210, 325, "The record is not save..", 1, 15));
+    EXPECT_TRUE(shows_text(answered, 210, 325, 1, 15, "The record is not save.."));
     EXPECT_FALSE(std::filesystem::exists(g.host(kDataFile)));
 }
 
@@ -70,8 +70,8 @@ TEST_P(DialogAnswer, TheSecondCodeReadIsTheAnswer) {
     Picture s = g.screen();
     if (c.waits_after) {
         EXPECT_TRUE(shows_frame(s, 200, 350, "Meassage Box"));
-        EXPECT_EQ(shows_text(s, 210, 325, "The record is not save..", 1, 15), !c.asks_for_names);
-        EXPECT_EQ(shows_text(s, 210, 325, "Press Enter To Save This Record.", 1, 15),
+        EXPECT_EQ(shows_text(s, 210, 325, 1, 15, "The record is not save.."), !c.asks_for_names);
+        EXPECT_EQ(shows_text(s, 210, 325, 1, 15, "Press Enter To Save This Record."),
                   c.asks_for_names);
     } else {
         // The code left waiting went to sub_REFRESH at once: invalid, strip, fresh board.
@@ -100,14 +100,14 @@ TEST(WinSequence, TheDialogShowsItsTextsAndTheTypedNames) {
     EXPECT_EQ(g.play(), 3);
     Picture s = g.screen();
     EXPECT_TRUE(shows_frame(s, 200, 350, "Meassage Box"));
-    EXPECT_TRUE(shows_text(s, 140, 230, " Press 'Y'to enter winer and losser name..", 1, 15));
-    EXPECT_TRUE(shows_text(s, 160, 250, "ENTER WINER NAME  :-", 1, 15));
-    EXPECT_TRUE(shows_text(s, 160, 280, "ENTER LOOSER NAME :-", 1, 15));
-    EXPECT_TRUE(shows_text(s, 210, 325, "Press Enter To Save This Record.", 1, 15));
+    EXPECT_TRUE(shows_text(s, 140, 230, 1, 15, " Press 'Y'to enter winer and losser name.."));
+    EXPECT_TRUE(shows_text(s, 160, 250, 1, 15, "ENTER WINER NAME  :-"));
+    EXPECT_TRUE(shows_text(s, 160, 280, 1, 15, "ENTER LOOSER NAME :-"));
+    EXPECT_TRUE(shows_text(s, 210, 325, 1, 15, "Press Enter To Save This Record."));
     EXPECT_TRUE(shows_cells(s, 41, 16, "Ann"));
     EXPECT_TRUE(shows_cells(s, 41, 18, "Bob"));
     // Outside the frame the board and the strike stay.
-    EXPECT_TRUE(shows_text(s, 30, 50, "DORVALEN GAME", 3, 4));
+    EXPECT_TRUE(shows_text(s, 30, 50, 3, 4, "DORVALEN GAME"));
     EXPECT_TRUE(shows_line(s, 220, 170, 410, 170, 3));
     EXPECT_EQ(g.read_file(kDataFile), record("Ann", "Bob"));
 }
@@ -134,12 +134,12 @@ TEST_P(KeyAfterEntry, LeadsToAFreshBoardWithTheFirstPlayerToMove) {
     Picture after = g.shot("after");
     if (c.strip) {
         // The strip has begun on a cleared screen (after the beep, when there is one).
-        EXPECT_FALSE(shows_text(early, 30, 50, "DORVALEN GAME", 3, 4));
+        EXPECT_FALSE(shows_text(early, 30, 50, 3, 4, "DORVALEN GAME"));
         EXPECT_EQ(early.at(156, 216), 10);
         EXPECT_FALSE(shows_board_screen(after));
     } else {
         // The quit confirmation over the winner dialog and the struck board...
-        EXPECT_TRUE(shows_text(early, 180, 250, "Are You Want To Sure Quit Game?", 1, 15));
+        EXPECT_TRUE(shows_text(early, 180, 250, 1, 15, "Are You Want To Sure Quit Game?"));
         EXPECT_TRUE(shows_line(early, 220, 170, 410, 170, 3));
         // ...and on NO the fresh board at once, without the strip.
         if (!c.exit_status) {

@@ -101,9 +101,9 @@ TEST(WinnerEntry, AnyOtherAnswerErasesTheFootAndTouchesNoFile) {
     GamePc g("key 7 4 8 5 9 n Esc\n");
     EXPECT_EQ(g.play(), 3);
     Picture s = g.screen();
-    EXPECT_TRUE(shows_text(s, 210, 325, "The record is not save..", 1, 15));
+    EXPECT_TRUE(shows_text(s, 210, 325, 1, 15, "The record is not save.."));
     // The dark-grey bar wiped "Press Enter To Save This Record." but for the new text.
-    int text = text_misses(s, 210, 325, "The record is not save..", 1, -1);
+    int text = text_misses(s, 210, 325, 1, -1, "The record is not save..");
     EXPECT_EQ(count(s, 200, 320, 485, 340, 8), 286 * 21 - text);
     EXPECT_FALSE(fs::exists(g.host(kDataFile)));
 }
@@ -123,7 +123,7 @@ TEST(WinnerEntry, ARecordThatCannotBeStoredIsReportedNotSaved) {
         c.spoil(g);
         EXPECT_EQ(g.play(), 3) << c.name;
         Picture s = g.screen();
-        EXPECT_TRUE(shows_text(s, 210, 325, "The record is not save..", 1, 15)) << c.name;
+        EXPECT_TRUE(shows_text(s, 210, 325, 1, 15, "The record is not save..")) << c.name;
         EXPECT_TRUE(shows_cells(s, 41, 16, "Ann")) << c.name;
         EXPECT_FALSE(fs::is_regular_file(g.host(kDataFile))) << c.name;
     }
@@ -145,7 +145,7 @@ TEST(WinnerEntry, AWriteThatFailsLeavesTheFileAsItWas) {
     signal(SIGXFSZ, previous);
 
     EXPECT_EQ(status, 3);
-    EXPECT_TRUE(shows_text(g.screen(), 210, 325, "The record is not save..", 1, 15));
+    EXPECT_TRUE(shows_text(g.screen(), 210, 325, 1, 15, "The record is not save.."));
     EXPECT_EQ(g.read_file(kDataFile), old);
 }
 

@@ -39,8 +39,8 @@ bool rows_empty(const Picture& p, int from_row) {
 
 bool shows_window(const Picture& p) {
     return shows_frame(p, 100, 380, "WINER LIST BOX") &&
-           shows_text(p, 160, 130, "WINER NAME", 1, 15) &&
-           shows_text(p, 380, 130, "LOOSER NAME ", 1, 15) && shows_line(p, 150, 147, 477, 147, 0);
+           shows_text(p, 160, 130, 1, 15, "WINER NAME") &&
+           shows_text(p, 380, 130, 1, 15, "LOOSER NAME ") && shows_line(p, 150, 147, 477, 147, 0);
 }
 
 struct EmptyCase {
@@ -61,8 +61,8 @@ TEST_P(NothingToList, SaysWhyInRedAndWaitsForAKey) {
     EXPECT_EQ(g.play(), 3);
     Picture list = g.shot("list");
     EXPECT_TRUE(shows_window(list));
-    EXPECT_TRUE(shows_text(list, 225, 230, c.message, 1, 4));
-    EXPECT_TRUE(shows_text(list, 210, 325, "Press any key to back.", 1, 15));
+    EXPECT_TRUE(shows_text(list, 225, 230, 1, 4, c.message));
+    EXPECT_TRUE(shows_text(list, 210, 325, 1, 15, "Press any key to back."));
     EXPECT_TRUE(rows_empty(list, 11));
     // Back on the board with its marks; the first player moves next.
     Picture s = g.screen();
@@ -95,9 +95,9 @@ TEST(WinnerList, ListsWholeRecordsOnlyAndNoPromptBeforeTen) {
         for (int i = 1; i <= c.rows; ++i)
             EXPECT_TRUE(shows_row(s, 10 + i, i)) << c.rows << ":" << i;
         EXPECT_TRUE(rows_empty(s, 11 + c.rows)) << c.rows;
-        EXPECT_FALSE(shows_text(s, 225, 230, "NO RECORD WAS FOUND", 1, 4));
+        EXPECT_FALSE(shows_text(s, 225, 230, 1, 4, "NO RECORD WAS FOUND"));
         EXPECT_FALSE(shows_cells(s, 19, 23, kPrompt)) << c.rows;
-        EXPECT_TRUE(shows_text(s, 210, 325, "Press any key to back.", 1, 15)) << c.rows;
+        EXPECT_TRUE(shows_text(s, 210, 325, 1, 15, "Press any key to back.")) << c.rows;
     }
 }
 
@@ -119,7 +119,7 @@ TEST(WinnerList, PagesOfTenNumberedOnAcrossPages) {
     EXPECT_TRUE(rows_empty(page3, 16));
     // The last page has no prompt of its own: the final message follows at once.
     EXPECT_FALSE(shows_cells(page3, 19, 23, kPrompt));
-    EXPECT_TRUE(shows_text(page3, 210, 325, "Press any key to back.", 1, 15));
+    EXPECT_TRUE(shows_text(page3, 210, 325, 1, 15, "Press any key to back."));
     EXPECT_TRUE(shows_board_screen(g.screen()));
 }
 
@@ -146,7 +146,7 @@ TEST_P(PageKey, EEndsTheListAnyOtherKeyTurnsThePage) {
         return;
     }
     EXPECT_TRUE(shows_window(final));
-    EXPECT_TRUE(shows_text(final, 210, 325, "Press any key to back.", 1, 15));
+    EXPECT_TRUE(shows_text(final, 210, 325, 1, 15, "Press any key to back."));
     if (c.ends) {
         for (int i = 1; i <= 10; ++i) EXPECT_TRUE(shows_row(final, 10 + i, i)) << i;
         EXPECT_TRUE(shows_cells(final, 19, 23, kPrompt));
@@ -273,7 +273,7 @@ TEST(WinnerList, TheSecondCodeOfTheKeyThatEndsItGoesToTheMoveLoop) {
     Picture s = g.screen();
     EXPECT_TRUE(shows_board_screen(s));
     EXPECT_EQ(marks(s), "X        ");
-    EXPECT_TRUE(shows_text(s, 300, 400, "Invalid key press", 1, 2));
+    EXPECT_TRUE(shows_text(s, 300, 400, 1, 2, "Invalid key press"));
 }
 
 TEST(WinnerList, StoredAThenBListsAAsOneAndBAsTwo) {

@@ -1,7 +1,6 @@
 // PNG reading for tests, enough for our snapshots and for plain PNGs of other tools.
 #include "rig/png_read.h"
 
-#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <array>
@@ -196,29 +195,6 @@ bool read_png(const std::filesystem::path& file, PngImage& out, std::string& err
         return false;
     }
     return true;
-}
-
-std::vector<std::uint8_t> read_screen_indices(const std::filesystem::path& file) {
-    PngImage image;
-    std::string error;
-    if (!read_png(file, image, error) || image.width != 640 || image.height != 480) return {};
-    std::vector<std::uint8_t> indices(640 * 480);
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            const int index = image.index_at(x, y);
-            indices[static_cast<std::size_t>(y) * 640 + static_cast<std::size_t>(x)] =
-                static_cast<std::uint8_t>(index < 0 ? 255 : index);
-        }
-    }
-    return indices;
-}
-
-PngImage read_shot(const std::filesystem::path& folder, std::string_view name) {
-    PngImage image;
-    std::string error;
-    EXPECT_TRUE(read_png(folder / (std::string(name) + ".png"), image, error))
-        << name << ": " << error;
-    return image;
 }
 
 }  // namespace pc::testing

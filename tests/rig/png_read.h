@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "formats/driver_file.h"
@@ -30,11 +29,4 @@ int palette_index(Rgb c);
 // false with `error` on anything else or on damage (bad CRC, short data).
 bool decode_png(std::span<const std::uint8_t> bytes, PngImage& out, std::string& error);
 bool read_png(const std::filesystem::path& file, PngImage& out, std::string& error);
-// A snapshot of the whole screen as 640x480 palette indices, 255 where a pixel is none of the
-// 16 colours; empty when `file` cannot be read or is of another size.
-std::vector<std::uint8_t> read_screen_indices(const std::filesystem::path& file);
-// The snapshot `name` (name.png) in `folder`; an empty image, and a failed expectation of the
-// running test, when it cannot be read.
-PngImage read_shot(const std::filesystem::path& folder, std::string_view name);
-
 }  // namespace pc::testing

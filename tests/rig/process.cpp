@@ -52,21 +52,26 @@ fs::path new_error_file() {
 }  // namespace
 
 Process::Process(const fs::path& program, const fs::path& cwd,
-                 const std::vector<std::string>& environment)
+                 const std::vector<std::string>& environment,
+                 const std::vector<std::string>& arguments)
     : error_file_(new_error_file()) {
     std::vector<std::string> texts = environment;
     std::vector<char*> envp;
     for (std::string& t : texts) envp.push_back(t.data());
     envp.push_back(nullptr);
     std::string path = fs::absolute(program).string();
-    char* argv[] = {path.data(), nullptr};
+    std::vector<std::string> words = arguments;
+    std::vector<char*> argv = {path.data()};
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, error_file_.c_str(), O_WRONLY | O_TRUNC, 0);
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     if (pid_ < 0) {
         run_.error_text = "cannot start " + path;

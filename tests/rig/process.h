@@ -24,9 +24,10 @@ std::vector<std::string> host_environment(const std::map<std::string, std::strin
 // first when it still runs.
 class Process {
   public:
-    // Starts `program` in `cwd` with exactly `environment` ("NAME=value" texts).
+    // Starts `program` with `arguments` in `cwd` with exactly `environment` ("NAME=value" texts).
     Process(const std::filesystem::path& program, const std::filesystem::path& cwd,
-            const std::vector<std::string>& environment);
+            const std::vector<std::string>& environment,
+            const std::vector<std::string>& arguments = {});
     ~Process();
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;

@@ -1,9 +1,7 @@
 // The build-time generator: the support files from the committed font data, and one clear
 // line and a failing status for damaged data.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +9,7 @@
 
 #include "formats/driver_file.h"
 #include "formats/stroke_font.h"
+#include "rig/process.h"
 #include "rig/temp_folder.h"
 
 namespace {
@@ -36,19 +35,11 @@ class MkdriverTest : public ::testing::Test {
     // Runs mkdriver on root/fonts into root/out; the exit status, stderr in `errors`.
     int run(std::string& errors) {
         const fs::path tool = fs::path(DORVALEN_DIST_DIR).parent_path() / "mkdriver";
-        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) at "'" + string.
-        std::string command = "'";
-        command += tool.string();
-        command += "' '";
-        command += (root_ / "fonts").string();
-        command += "' '";
-        command += (root_ / "out").string();
-        command += "' 2>'";
-        command += (root_ / "errors").string();
-        command += "'";
-        const int status = std::system(command.c_str());
-        errors = slurp(root_ / "errors");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        pc::testing::Process mkdriver(tool, root_, pc::testing::host_environment(),
+                                      {(root_ / "fonts").string(), (root_ / "out").string()});
+        const pc::testing::ProgramRun& ended = mkdriver.wait();
+        errors = ended.error_text;
+        return ended.status;
     }
 
     void rewrite(const char* file, const std::string& from, const std::string& to) {

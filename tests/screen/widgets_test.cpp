@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "pc/machine.h"
-#include "rig/png_read.h"
+#include "rig/picture.h"
 #include "rig/temp_folder.h"
 #include "rig/testing.h"
 #include "screen/console.h"
@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using pc::testing::HeadlessPc;
-using pc::testing::PngImage;
+using pc::testing::Picture;
 using pc::testing::read_shot;
 using pc::testing::TempFolder;
 
@@ -82,8 +82,8 @@ int mismatches(HeadlessPc& pc, const std::vector<Layer>& layers, const Layer& ba
                       top, right, bottom);
 }
 
-int mismatches(const PngImage& image, const std::vector<Layer>& layers, const Layer& background) {
-    return mismatches([&](int x, int y) { return image.index_at(x, y); }, layers, background, 0, 0,
+int mismatches(const Picture& image, const std::vector<Layer>& layers, const Layer& background) {
+    return mismatches([&](int x, int y) { return int(image.at(x, y)); }, layers, background, 0, 0,
                       639, 479);
 }
 
@@ -280,7 +280,7 @@ TEST(GrafStrip, RunsEachVariantAtItsPace) {
         for (auto [at, blocks] : moments) {
             std::vector<Layer> layers = before;
             for (const Layer& l : strip(pc, t.v, blocks)) layers.push_back(l);
-            PngImage shown = read_shot(folder.path(), "at" + std::to_string(at));
+            Picture shown = read_shot(folder.path(), "at" + std::to_string(at));
             EXPECT_EQ(mismatches(shown, layers, picture), 0) << t.name << " at " << at << " ms";
         }
         std::vector<Layer> after = before;

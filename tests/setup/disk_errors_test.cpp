@@ -112,7 +112,7 @@ TEST(FullDiskInstall, TheNextRunWithRoomInstallsEverything) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(rig.run_setup(), 0);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_FALSE(shows_text(150, 150, 1, 2, "THIS SOFTWARE IS ALREADY INSTALLED"));
+    EXPECT_FALSE(shows_text(screen(), 150, 150, 1, 2, "THIS SOFTWARE IS ALREADY INSTALLED"));
     for (const Row& row : rows())
         EXPECT_EQ(read_file(rig.drive() / row.host), package_files().at(row.source)) << row.host;
 }

@@ -90,8 +90,8 @@ TEST(SetupRun, SecondRunShowsAlreadyInstalledAndChangesNothing) {
     std::uint64_t start = rig.pc().now_ms();
     EXPECT_EQ(rig.run_setup(), 0);
     EXPECT_EQ(rig.pc().now_ms() - start, 8000u);
-    EXPECT_TRUE(shows_text(150, 150, 1, 2, "THIS SOFTWARE IS ALREADY INSTALLED"));
-    EXPECT_TRUE(shows_text(180, 220, 1, 0, "kindly uninstall that first"));
+    EXPECT_TRUE(shows_text(screen(), 150, 150, 1, 2, "THIS SOFTWARE IS ALREADY INSTALLED"));
+    EXPECT_TRUE(shows_text(screen(), 180, 220, 1, 0, "kindly uninstall that first"));
     EXPECT_EQ(tree(rig.drive()), before);
     EXPECT_FALSE(rig.pc().pc().graphics_open());
 }

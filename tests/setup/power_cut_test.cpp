@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "rig/disk_faults.h"
-#include "rig/run_program.h"
+#include "rig/process.h"
 #include "setup.h"
 #include "setup_rig.h"
 
@@ -101,7 +101,7 @@ TEST(PowerCut, AtEachChangeOfSetupTheProgramsLeadBack) {
         EXPECT_EQ(run_again(rig, kInstall, false), 0);
         if (!complete(rig.drive())) {
             // Setup refused over what landed: END.EXE takes it away, then setup installs.
-            EXPECT_TRUE(shows_text(150, 150, 1, 2, "THIS SOFTWARE IS ALREADY INSTALLED"));
+            EXPECT_TRUE(shows_text(screen(), 150, 150, 1, 2, "THIS SOFTWARE IS ALREADY INSTALLED"));
             EXPECT_EQ(run_again(rig, "key Tab Enter Space\n", true), 0);
             EXPECT_EQ(run_again(rig, kInstall, false), 0);
         }

@@ -86,10 +86,10 @@ TEST_P(ProgressScreen, ShowsTheOutcomeInTheSamePlaceAndStyle) {
     install_failures = c.failures;
     rig.pc().run(progress_screen);
     install_failures = 0;
-    EXPECT_TRUE(shows_text(150, 135, 2, 10, "INSTALL  START"));
-    EXPECT_TRUE(shows_text(150, 250, 2, 1, c.shown));
-    EXPECT_FALSE(shows_text(150, 250, 2, 1, c.not_shown));
-    EXPECT_TRUE(shows_text(450, 320, 1, 1, "wait"));
+    EXPECT_TRUE(shows_text(screen(), 150, 135, 2, 10, "INSTALL  START"));
+    EXPECT_TRUE(shows_text(screen(), 150, 250, 2, 1, c.shown));
+    EXPECT_FALSE(shows_text(screen(), 150, 250, 2, 1, c.not_shown));
+    EXPECT_TRUE(shows_text(screen(), 450, 320, 1, 1, "wait"));
     // Both captions are gone: the second strip wiped the line it shared with the first.
     const pc::Framebuffer& fb = rig.pc().pc().fb();
     EXPECT_EQ(count_colour(fb, kCaptionLeft, kCaptionTop, kCaptionRight, kCaptionBottom, 8),
@@ -115,10 +115,10 @@ TEST(SummaryScreen, KeyWaitingWhenDrawnEndsItAtOnce) {
     EXPECT_EQ(rig.pc().now_ms(), 2 * 5300u + 2000u);
     const pc::Framebuffer& fb = rig.pc().pc().fb();
     EXPECT_EQ(count_colour(fb, kBarLeft, kBarTop, kBarRight, kBarBottom, 15), 0);
-    EXPECT_TRUE(shows_text(150, 130, 1, 1, "[*]  list of installed files ____"));
-    EXPECT_TRUE(shows_text(150, 172, 1, 0, "c:\\PROGRAM FILES\\ Dorvalen \\ SCRI.CHR"));
-    EXPECT_TRUE(shows_text(150, 260, 1, 14, "[*]  Starting file to run this project"));
-    EXPECT_TRUE(shows_text(310, 320, 1, 1, "press any key to EXIT"));
+    EXPECT_TRUE(shows_text(screen(), 150, 130, 1, 1, "[*]  list of installed files ____"));
+    EXPECT_TRUE(shows_text(screen(), 150, 172, 1, 0, "c:\\PROGRAM FILES\\ Dorvalen \\ SCRI.CHR"));
+    EXPECT_TRUE(shows_text(screen(), 150, 260, 1, 14, "[*]  Starting file to run this project"));
+    EXPECT_TRUE(shows_text(screen(), 310, 320, 1, 1, "press any key to EXIT"));
     ASSERT_EQ(rig.pc().pc().keys().size(), 1u);
     EXPECT_EQ(rig.pc().pc().keys().front(), ' ');
 }
@@ -128,7 +128,7 @@ TEST(SummaryScreen, KeyDuringTheBlinkingEndsItAtTheNextPass) {
     SetupRig rig("key Tab Enter x\nwait 20000\nkey Space\n");
     EXPECT_EQ(rig.run_setup(), 0);
     EXPECT_EQ(rig.pc().now_ms(), 20100u);
-    EXPECT_TRUE(shows_text(160, 280, 1, 0, "C:\\PROGRAM FILES \\dorvalen\\ GAME(.exe)"));
+    EXPECT_TRUE(shows_text(screen(), 160, 280, 1, 0, "C:\\PROGRAM FILES \\dorvalen\\ GAME(.exe)"));
     const pc::Framebuffer& fb = rig.pc().pc().fb();
     EXPECT_GT(count_colour(fb, kBarLeft, kBarTop, kBarRight, kBarBottom, 15), 0);
 }

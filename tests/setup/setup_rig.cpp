@@ -103,44 +103,4 @@ std::optional<int> SetupRig::run_uninstall(const fs::path& start) {
     return pc_->run(uninstall_main);
 }
 
-Picture screen() {
-    Picture picture;
-    const pc::Framebuffer& fb = pc::machine().fb();
-    picture.pixels.assign(fb.data(), fb.data() + 640 * 480);
-    return picture;
-}
-
-Picture read_shot(const fs::path& png) { return Picture{pc::testing::read_screen_indices(png)}; }
-
-bool shows_text(const Picture& picture, int x, int y, int size, int colour, std::string_view text) {
-    const auto& font = pc::machine().driver().font8;
-    // Without a loaded font every text would pass as shown.
-    int set_bits = 0;
-    for (unsigned char c : text) {
-        for (std::uint8_t row : font[c]) set_bits += row != 0;
-    }
-    if (picture.pixels.empty() || set_bits == 0) return false;
-    for (unsigned char c : text) {
-        const auto& glyph = font[c];
-        for (int row = 0; row < 8; ++row) {
-            for (int bit = 0; bit < 8; ++bit) {
-                bool set = glyph[row] & (0x80 >> bit);
-                for (int dy = 0; dy < size; ++dy) {
-                    for (int dx = 0; dx < size; ++dx) {
-                        int px = x + bit * size + dx;
-                        int py = y + row * size + dy;
-                        if ((picture.at(px, py) == colour) != set) return false;
-                    }
-                }
-            }
-        }
-        x += 8 * size;
-    }
-    return true;
-}
-
-bool shows_text(int x, int y, int size, int colour, std::string_view text) {
-    return shows_text(screen(), x, y, size, colour, text);
-}
-
 }  // namespace setup_test

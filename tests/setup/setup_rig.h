@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rig/picture.h"
 #include "rig/temp_folder.h"
 #include "rig/testing.h"
 
@@ -38,24 +39,9 @@ extern const char* const kInstallDir;  // WINDOWS/Dorvalen
 extern const char* const kProgramDir;  // Program Files/Dorvalen
 extern const char* const kStartMenu;   // Documents and Settings/player/Start Menu/Programs/dorvalen
 
-// A screen as palette indices, 640 x 480: the machine's own or a snapshot read back.
-struct Picture {
-    std::vector<std::uint8_t> pixels;
-    // 0 outside the screen, and 255 everywhere for a snapshot that could not be read.
-    std::uint8_t at(int x, int y) const {
-        if (pixels.empty()) return 255;
-        return x < 0 || y < 0 || x >= 640 || y >= 480 ? 0 : pixels[y * 640 + x];
-    }
-};
-// The running machine's screen now.
-Picture screen();
-// A snapshot PNG in the standard colours; empty pixels when it cannot be read.
-Picture read_shot(const fs::path& png);
-
-// True when `text` in font 0 at `size` stands at (x, y) in `colour`: every set bit of each
-// glyph shows `colour`, and no clear bit does.
-bool shows_text(const Picture& picture, int x, int y, int size, int colour, std::string_view text);
-bool shows_text(int x, int y, int size, int colour, std::string_view text);
+using pc::testing::Picture;
+using pc::testing::screen;
+using pc::testing::shows_text;
 
 // A folder holding SUPPORT/ (or the six files directly, `with_support` false), and a headless
 // PC that starts in it with a new drive (no earlier installation) and a controlled environment;
@@ -70,7 +56,7 @@ class SetupRig {
     fs::path support() const { return with_support_ ? package_ / "SUPPORT" : package_; }
     fs::path drive() const { return pc_->drive(); }
     Picture shot(std::string_view name) const {
-        return read_shot(package_ / "shots" / (std::string(name) + ".png"));
+        return pc::testing::read_picture(package_ / "shots" / (std::string(name) + ".png"));
     }
     // Opens graphics with the package's driver, for screens run on their own.
     void open_graphics();

@@ -32,8 +32,8 @@ TEST(Uninstall, RemovesTheInstallationAndKeepsTheRecords) {
     auto left = tree(rig.drive() / "WINDOWS");
     EXPECT_EQ(left.size(), 2u);
     EXPECT_EQ(left["Dorvalen/DATA.DAT"], records);
-    EXPECT_TRUE(shows_text(150, 150, 2, 1, "UNINSTALL  COMPLETE"));
-    EXPECT_TRUE(shows_text(150, 220, 1, 0, "the players' records are kept in"));
+    EXPECT_TRUE(shows_text(screen(), 150, 150, 2, 1, "UNINSTALL  COMPLETE"));
+    EXPECT_TRUE(shows_text(screen(), 150, 220, 1, 0, "the players' records are kept in"));
     EXPECT_FALSE(rig.pc().pc().graphics_open());
 }
 
@@ -64,7 +64,7 @@ TEST(Uninstall, NothingInstalledSaysSo) {
     auto before = tree(rig.drive());
     // Without an installed driver the uninstaller draws with the one in the current folder.
     EXPECT_EQ(rig.run_uninstall(rig.support()), 0);
-    EXPECT_TRUE(shows_text(150, 150, 1, 2, "THIS SOFTWARE IS NOT INSTALLED"));
+    EXPECT_TRUE(shows_text(screen(), 150, 150, 1, 2, "THIS SOFTWARE IS NOT INSTALLED"));
     EXPECT_EQ(tree(rig.drive()), before);
 }
 
@@ -113,7 +113,7 @@ TEST_P(BrokenInstalledDriver, TheUninstallerStillRemovesTheInstallation) {
         EXPECT_EQ(left["Dorvalen/data.dat"], std::string(120, 'r'));
         if (from_package) {
             EXPECT_EQ(errors, "");
-            EXPECT_TRUE(shows_text(150, 150, 2, 1, "UNINSTALL  COMPLETE"));
+            EXPECT_TRUE(shows_text(screen(), 150, 150, 2, 1, "UNINSTALL  COMPLETE"));
         } else {
             EXPECT_EQ(errors,
                       "END.EXE: no whole graphics driver to draw with "
