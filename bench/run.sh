@@ -32,6 +32,10 @@ intro_limit_ms=13600
 # A window that waits on the board screen should cost nothing to keep open.
 idle_cpu_limit=1.0
 refresh_ms=16.7
+# The web page: what a visit to the game loads, its first picture, and a tab left on the board.
+web_size_limit_kib=200
+first_frame_limit_ms=300
+web_idle_cpu_limit=0.5
 
 say() { echo "bench: $*" >&2; }
 tmp=$(mktemp -d)
@@ -279,6 +283,50 @@ else
         why=$(tail -n 1 "$tmp/window.err" 2>/dev/null)
         row "key to presented frame in the window (Xvfb)" "n/a (window bench: ${why:-no figure})" \
             "median < $refresh_ms ms (one 60 Hz refresh)" NO
+    fi
+fi
+
+# --- the web package in headless Chromium -------------------------------------------------
+# Built in Release beside the benchmarks (tools/build_web.sh); measured by bench/web_bench.mjs.
+web_rows=("web package: game.wasm and JavaScript, gzipped|≤ $web_size_limit_kib KiB"
+          "web page: first frame after navigation (local server)|≤ $first_frame_limit_ms ms"
+          "idle CPU of the page's tab on the board screen|≤ ${web_idle_cpu_limit}% of one core"
+          "key to canvas in the page|median < $refresh_ms ms (one animation frame)")
+web_missing() {
+    local r
+    for r in "${web_rows[@]}"; do row "${r%%|*}" "n/a ($1)" "${r#*|}" "—"; done
+}
+if ! command -v emcc >/dev/null || ! command -v chromium >/dev/null; then
+    web_missing "no emscripten or chromium: tools/packages.sh WEB_PACKAGES"
+elif [ ! -d "$root/tests/web/node_modules/puppeteer-core" ]; then
+    web_missing "no puppeteer-core: npm ci in tests/web"
+else
+    say "the web package in headless Chromium (build log: $build/web-build.log)"
+    if ! "$root/tools/build_web.sh" "$build/web" >"$build/web-build.log" 2>&1; then
+        web_missing "the web build failed"
+    else
+        timeout -k 5 120 env NODE_PATH="$root/tests/web/node_modules" \
+            node "$root/bench/web_bench.mjs" "$build/web/site" \
+            >"$tmp/web.out" 2>"$tmp/web.err" || true
+        size=$(sed -n 's/^web size: \([0-9.]*\) KiB.*/\1/p' "$tmp/web.out")
+        parts=$(sed -n 's/^web size: [0-9.]* KiB gzipped (\(.*\))/\1/p' "$tmp/web.out")
+        first=$(sed -n 's/^first frame: \([0-9.]*\) ms.*/\1/p' "$tmp/web.out")
+        idle=$(sed -n 's/^idle CPU: \([0-9.]*\)% .*/\1/p' "$tmp/web.out")
+        key=$(grep '^key to canvas:' "$tmp/web.out" | head -n 1 || true)
+        why=$(tail -n 1 "$tmp/web.err" 2>/dev/null)
+        figure() {  # row number, value, condition
+            local r=${web_rows[$1]}
+            if [ -n "$2" ]; then
+                row "${r%%|*}" "$2" "${r#*|}" "$(verdict "$3")"
+            else
+                row "${r%%|*}" "n/a (web bench: ${why:-no figure})" "${r#*|}" NO
+            fi
+        }
+        figure 0 "${size:+$size KiB ($parts)}" "${size:-0} <= $web_size_limit_kib"
+        figure 1 "${first:+$first ms}" "${first:-0} <= $first_frame_limit_ms"
+        figure 2 "${idle:+$idle% of one core over 5 s}" "${idle:-0} <= $web_idle_cpu_limit"
+        med=$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$key")
+        figure 3 "${key#key to canvas: }" "${med:-99} < $refresh_ms"
     fi
 fi
 

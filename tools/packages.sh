@@ -5,6 +5,8 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev zlib1g-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick
                clang-14 libclang-rt-14-dev
                desktop-file-utils appstream man-db dpkg-dev file)
+# The web package and its tests in a real browser: emscripten (with Node) and Chromium.
+WEB_PACKAGES=(emscripten chromium)
 
 missing_packages() {
     local p
@@ -37,6 +39,24 @@ install_packages() {
        ! "${run[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${wait[@]}" install -y -qq \
            "${missing[@]}" >/dev/null; then
         echo "error: could not install ${missing[*]} with apt-get" >&2
+        exit 1
+    fi
+}
+
+# Node and npm for the web package: the system's own when there is one (it may come from
+# elsewhere than Debian, with npm inside), else Debian's.
+install_node() {
+    command -v node >/dev/null 2>&1 || install_packages nodejs
+    command -v npm >/dev/null 2>&1 || install_packages npm
+}
+
+# The npm packages of the browser tests, as tests/web/package-lock.json pins them; no browser is
+# downloaded (the tests drive the system's Chromium).
+install_web_test_packages() {
+    install_node
+    if ! (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error \
+            >/dev/null); then
+        echo "error: could not install the npm packages of tests/web (npm ci)" >&2
         exit 1
     fi
 }

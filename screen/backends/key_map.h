@@ -7,11 +7,9 @@
 #include <string_view>
 
 #include "backends/backend.h"
+#include "backends/code_page_437.h"
 
 namespace pc {
-
-// The code page 437 code of Unicode character `ch`; false when the code page lacks it.
-bool to_code_page_437(char32_t ch, std::uint8_t& code);
 
 // Turns one window's key presses and text input into key codes, in the order they came.
 // Characters come from text input; a key press gives only what text input does not: control

@@ -1,5 +1,6 @@
 #include "backends/session_input.h"
 
+#include "backends/key_script.h"
 #include "pc/settings.h"
 
 namespace pc {
@@ -44,10 +45,12 @@ void SessionInput::arrived() {
 void SessionInput::screenshot_asked() { arrivals_.push_back({}); }
 
 void SessionInput::release(std::uint64_t host_ms) {
-    if (release_script(host_ms)) release_player(host_ms);
+    // While a play-back runs, the player's input is no more than Ctrl+F5.
+    release_script(host_ms);
+    release_player(host_ms);
 }
 
-bool SessionInput::release_script(std::uint64_t host_ms) {
+void SessionInput::release_script(std::uint64_t host_ms) {
     const std::uint64_t reach = clock_.reach(host_ms);
     std::vector<std::uint8_t> codes;
     std::uint64_t codes_at = 0;
@@ -74,7 +77,6 @@ bool SessionInput::release_script(std::uint64_t host_ms) {
         ++next_;
     }
     hand_codes();
-    return !playing_back();
 }
 
 void SessionInput::release_player(std::uint64_t host_ms) {

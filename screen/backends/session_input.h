@@ -51,7 +51,7 @@ private:
         std::vector<std::uint8_t> codes;  // empty: Ctrl+F5
     };
     // The play-back's events due by now, handed over as a replay does.
-    bool release_script(std::uint64_t host_ms);
+    void release_script(std::uint64_t host_ms);
     // The player's input, as the recording lets it go.
     void release_player(std::uint64_t host_ms);
 

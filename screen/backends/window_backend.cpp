@@ -77,8 +77,6 @@ class WindowBackend : public Backend {
     std::string take_shot(const std::string& name);
     // The window's scale in the desktop's units, as the player left it.
     int window_scale();
-    // Keeps a choice the player made in the window for the next run.
-    void keep_setting(const std::string& key, const std::string& value);
 
     const Framebuffer& fb_;
     KeyQueue& keys_;
@@ -300,7 +298,7 @@ void WindowBackend::handle(const SDL_Event& event) {
                     redraw_ = true;
                     if (!full_screen_ && window_scale() != scale_) {
                         scale_ = window_scale();
-                        keep_setting("scale", std::to_string(scale_));
+                        keep_setting(settings_file_, "scale", std::to_string(scale_));
                     }
                     break;
                 default:
@@ -393,7 +391,7 @@ void WindowBackend::toggle_full_screen() {
         full_screen_ = false;
     }
     redraw_ = true;
-    keep_setting("fullscreen", full_screen_ ? "yes" : "no");
+    keep_setting(settings_file_, "fullscreen", full_screen_ ? "yes" : "no");
 }
 
 int WindowBackend::window_scale() {
@@ -401,15 +399,6 @@ int WindowBackend::window_scale() {
     int height = 0;
     SDL_GetWindowSize(window_.get(), &width, &height);
     return std::max(1, std::min(width / kScreenWidth, height / kScreenHeight));
-}
-
-void WindowBackend::keep_setting(const std::string& key, const std::string& value) {
-    if (settings_file_.empty()) return;
-    std::string error;
-    if (!write_setting(settings_file_, key, value, error)) {
-        std::fprintf(stderr, "warning: settings file %s cannot be written: %s\n",
-                     settings_file_.c_str(), error.c_str());
-    }
 }
 
 std::string WindowBackend::take_shot(const std::string& name) {

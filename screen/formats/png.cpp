@@ -1,14 +1,13 @@
 // Snapshots as PNG: 8-bit RGB (colour type 2), one zlib stream in one IDAT chunk.
 #include "formats/png.h"
 
-#include <zlib.h>
-
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <vector>
 
 #include "formats/checksum.h"
+#include "formats/zlib_stream.h"
 
 namespace pc {
 
@@ -45,14 +44,11 @@ bool write_rgb_png(const std::filesystem::path& file, int width, int height,
             *row++ = pixel->b;
         }
     }
-    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-    std::vector<std::uint8_t> packed(packed_size);
-    if (compress2(packed.data(), &packed_size, raw.data(), static_cast<uLong>(raw.size()), 6) !=
-        Z_OK) {
+    std::vector<std::uint8_t> packed;
+    if (!zlib_stream(raw, packed)) {
         error = "snapshot " + file.string() + " could not be compressed";
         return false;
     }
-    packed.resize(packed_size);
 
     std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<std::uint8_t> header;

@@ -164,7 +164,8 @@ bool open_replace(DosFile& file) {
 #ifdef O_TMPFILE
     if (::access("/proc/self/fd", X_OK) == 0) {
         file.fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (file.fd < 0 && errno != EOPNOTSUPP && errno != EISDIR) return false;
+        // EINVAL: a host that does not know the flag (Node's file system, for the web build).
+        if (file.fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
     }
 #endif
     // Where the host makes no file without a name, a hidden name of its own stands in.

@@ -19,7 +19,8 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 
 // DOS compares names letter by letter in upper case; bytes beyond ASCII compare as they are.
 bool same_name(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return upper(x) == upper(y); });
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return upper(x) == upper(y); });
 }
 
 // The stem of the short name a long name gets: upper case, blanks and dots dropped, six
@@ -74,7 +75,7 @@ std::optional<std::vector<std::string>> entries_of(const fs::path& dir) {
         if (ec) return std::nullopt;
         names.push_back(it->path().filename().string());
     }
-    std::ranges::sort(names);
+    std::sort(names.begin(), names.end());
     return names;
 }
 

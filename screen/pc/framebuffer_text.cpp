@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -15,13 +14,17 @@ namespace pc {
 
 namespace {
 
-// Each bit of a byte spread to a byte of a word, bit 7 to the word's first byte in memory.
+// Each bit of a byte spread to a byte of a word, bit 7 to the word's first byte in memory
+// (its lowest, on the little-endian hosts this runs on, as spread_row takes it too; shifts
+// rather than std::bit_cast, which the browser build's C++ library lacks).
 constexpr auto kSpread = [] {
     std::array<std::uint64_t, 256> table{};
     for (unsigned bits = 0; bits < 256; ++bits) {
-        std::uint8_t bytes[8];
-        for (int i = 0; i < 8; ++i) bytes[i] = (bits >> (7 - i)) & 1 ? 0xFF : 0;
-        table[bits] = std::bit_cast<std::uint64_t>(bytes);
+        std::uint64_t word = 0;
+        for (int i = 0; i < 8; ++i) {
+            if ((bits >> (7 - i)) & 1) word |= std::uint64_t{0xFF} << (8 * i);
+        }
+        table[bits] = word;
     }
     return table;
 }();

@@ -161,4 +161,14 @@ bool write_setting(const std::filesystem::path& path, const std::string& key,
     return true;
 }
 
+void keep_setting(const std::filesystem::path& path, const std::string& key,
+                  const std::string& value) {
+    if (path.empty()) return;
+    std::string error;
+    if (!write_setting(path, key, value, error)) {
+        std::fprintf(stderr, "warning: settings file %s cannot be written: %s\n", path.c_str(),
+                     error.c_str());
+    }
+}
+
 }  // namespace pc

@@ -39,5 +39,9 @@ std::string bad_value_warning(const SettingsFile& file, const SettingsFile::Valu
 // beside it and renaming it over the old one. False, with `error`, when that cannot be done.
 bool write_setting(const std::filesystem::path& path, const std::string& key,
                    const std::string& value, std::string& error);
+// The same for a choice the player made in the window: one warning line when it cannot be
+// kept; nothing at all without a file.
+void keep_setting(const std::filesystem::path& path, const std::string& key,
+                  const std::string& value);
 
 }  // namespace pc

@@ -56,15 +56,15 @@ std::size_t glyph_table(const Bytes& font) {
 class DamagedFiles : public ::testing::Test {
   protected:
     void SetUp() override {
-        // A folder of its own: a fixed name met the same test of another build folder.
-        folder_ = std::make_unique<pc::testing::TempFolder>("dorvalen-damaged");
-        root_ = folder_->path();
+        // A folder of its own: the same test of another build may run at the same moment.
+        scratch_ = std::make_unique<pc::testing::TempFolder>("dorvalen-damaged");
+        root_ = scratch_->path();
         fs::create_directories(dir());
         fs::create_directories(root_ / "shots");
         fs::copy_file(pc::testing::support_dir() / "EGAVGA.bgi", dir() / "EGAVGA.BGI");
         fs::copy_file(pc::testing::support_dir() / "TRIP.chr", dir() / "TRIP.CHR");
     }
-    void TearDown() override { folder_.reset(); }
+    void TearDown() override { scratch_.reset(); }
 
     fs::path dir() const { return root_ / "drive" / "WINDOWS" / "Dorvalen"; }
 
@@ -85,7 +85,7 @@ class DamagedFiles : public ::testing::Test {
         return pc::testing::read_picture(root_ / "shots" / (name + ".png"));
     }
 
-    std::unique_ptr<pc::testing::TempFolder> folder_;
+    std::unique_ptr<pc::testing::TempFolder> scratch_;
     fs::path root_;
 };
 

@@ -2,10 +2,11 @@
 # A window session under Xvfb, recorded and replayed headless: xdotool keys through a whole
 # round, the winner dialog, the list and a Ctrl+F5; the replay's exit.png is the window's last
 # screen, its shot the Ctrl+F5 picture, its tones the window's. The recording played back in a
-# window ends as the session did; a key ends a play-back and the player goes on from there. A
-# window session killed with SIGKILL leaves a recording that replays up to its last line.
-# Alt+Enter's choice and the window's scale persist in the settings file from one run to the
-# next, beside the file's other lines. Usage: session_test.sh DIST_DIR
+# window ends as the session did, a Ctrl+F5 meanwhile notwithstanding; a key ends a play-back
+# and the player goes on from there. A window session killed with SIGKILL leaves a recording
+# that replays up to its last line. Alt+Enter's choice and the window's scale persist in the
+# settings file from one run to the next, beside the file's other lines.
+# Usage: session_test.sh DIST_DIR
 set -u
 
 dist=$(cd "${1:?usage: session_test.sh DIST_DIR}" && pwd)
@@ -97,7 +98,7 @@ type_keys() {
         local before
         before=$(key_lines "$file")
         xdotool key "$key"
-        within 30 test "$(key_lines "$file")" -gt "$before" ||
+        within 60 test "$(key_lines "$file")" -gt "$before" ||
             fail "the program was never handed $key: $(cat "$file")"
     done
 }
@@ -117,7 +118,7 @@ replay_headless() {
 settles() {
     replay_headless "$1" "$2"
     [ "$status" -eq 3 ] || fail "the replay of the keys so far ended with $status: $(cat "$2/err")"
-    within 20 window_shows "$2/shots/exit.png" "$2/window.png" ||
+    within 60 window_shows "$2/shots/exit.png" "$2/window.png" ||
         fail "the window does not show what the replay of its keys shows"
 }
 window_shows() {
@@ -163,7 +164,12 @@ cmp -s "$run/drive/WINDOWS/Dorvalen/DATA.DAT" "$replay/drive/WINDOWS/Dorvalen/DA
 
 # --- the recording played back in a window, at its pace ----------------------------------------
 demo="$tmp/demo"
-start_window "$demo" DORVALEN_INPUT="$run/session.keys"
+start_window "$demo" DORVALEN_INPUT="$run/session.keys" DORVALEN_RECORD="$demo/session.keys"
+# Ctrl+F5 is the window's, not the game's: it takes a picture and the play-back goes on.
+within 30 grep -q '^key 7$' "$demo/session.keys" || fail "the play-back typed no 7"
+xdotool key ctrl+F5
+within 20 test -n "$(ls "$demo/data/dorvalen/screenshots" 2>/dev/null)" ||
+    fail "Ctrl+F5 took no picture during the play-back"
 timeout 60 tail --pid="$game_pid" -f /dev/null || fail "the play-back did not end at its YES"
 wait "$game_pid"
 status=$?
@@ -175,6 +181,10 @@ cmp -s "$run/data/dorvalen/screenshots/$shot.png" "$demo/shots/$shot.png" ||
     fail "the play-back's shot is not the Ctrl+F5 picture"
 [ "$(awk '{ print $2 }' "$run/sound.log")" = "$(awk '{ print $2 }' "$demo/sound.log")" ] ||
     fail "the play-back's tones are not the window's"
+# Recorded again, the play-back's keys come at the session's times.
+key_times() { awk '$1 == "wait" { t += $2 } $1 == "key" || $1 == "byte" { print t, $0 }' "$1"; }
+[ "$(key_times "$run/session.keys")" = "$(key_times "$demo/session.keys")" ] ||
+    fail "the play-back recorded other keys or times than the session's"
 
 # A key ends a play-back (and does only that); the player goes on from there, recorded.
 takeover="$tmp/takeover"

@@ -1,0 +1,90 @@
+// The web package in headless Chromium: its size, its first frame, the tab's CPU while the game
+// waits on the board, and the time from a key to the canvas that shows the move. Figures, not
+// assertions: bench/run.sh puts them in its table beside their limits.
+//
+//   node bench/web_bench.mjs SITE_FOLDER     (the built site/ of tools/build_web.sh)
+import { readFileSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { gzipSync } from 'node:zlib';
+
+const site = process.argv[2];
+process.env.DORVALEN_WEB_SITE = site;
+const { openBrowser, openPage, playScript, press, waitForRun } =
+    await import('../tests/web/browser.mjs');
+const { readKeyScript } = await import('../tests/web/key_script.mjs');
+
+const gz = (file) => gzipSync(readFileSync(join(site, file)), { level: 9 }).length;
+const kib = (bytes) => (bytes / 1024).toFixed(1);
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+// What a later visit loads: the page's own scripts and the game.
+const pageScripts = ['page.js', 'host.js', 'speaker.js', 'drive.js'];
+const wasm = gz('game.wasm');
+const js = gz('game.js') + pageScripts.reduce((sum, f) => sum + gz(f), 0);
+console.log(`web size: ${kib(wasm + js)} KiB gzipped (game.wasm ${kib(wasm)}, JavaScript ${kib(js)})`);
+
+// The CPU time of the browser's renderer processes (the tab), in clock ticks.
+function rendererTicks(browser) {
+    let ticks = 0;
+    const browserPid = browser.process().pid;
+    for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+        try {
+            const cmdline = readFileSync(`/proc/${pid}/cmdline`, 'latin1');
+            if (!cmdline.includes('--type=renderer')) continue;
+            const stat = readFileSync(`/proc/${pid}/stat`, 'latin1');
+            const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+            const parent = Number(fields[1]);
+            if (parent !== browserPid && !readFileSync(`/proc/${parent}/cmdline`, 'latin1').includes('--type=zygote')) continue;
+            ticks += Number(fields[11]) + Number(fields[12]);
+        } catch {
+            // a process that ended meanwhile
+        }
+    }
+    return ticks;
+}
+
+const session = await openBrowser();
+try {
+    // Installed once on the virtual clock; the visits measured then run on the real clock.
+    const setupPage = await openPage(session);
+    await press(setupPage, { key: ' ', code: 'Space' });
+    await waitForRun(setupPage, 'setup');
+    await playScript(setupPage, readKeyScript(new URL('../docs/screens/setup-install.keys', import.meta.url).pathname), () => {});
+    await setupPage.close();
+
+    const page = await session.browser.newPage();
+    await page.goto(session.url);
+    await page.evaluate(() => window.dorvalen.ready);
+    const ready = await page.evaluate(() => performance.now());
+    page.cdp = await page.createCDPSession();
+    await press(page, { key: ' ', code: 'Space' });
+    await page.waitForFunction(() => window.dorvalen.current?.host.presenter.frames > 0, { polling: 'raf' });
+    const first = await page.evaluate(() => window.dorvalen.current.host.presenter.shownAt[0]);
+    console.log(`first frame: ${first.toFixed(0)} ms after navigation (page ready for the start key at ${ready.toFixed(0)} ms)`);
+
+    // A digit in the intro's first second skips it and is the first move.
+    await press(page, { key: '5', code: 'Numpad5' });
+    await new Promise((r) => setTimeout(r, 1500));
+    const ticksPerSecond = 100;
+    const seconds = 5;
+    const before = rendererTicks(session.browser);
+    await new Promise((r) => setTimeout(r, seconds * 1000));
+    const used = rendererTicks(session.browser) - before;
+    console.log(`idle CPU: ${((100 * used) / ticksPerSecond / seconds).toFixed(2)}% of one core over ${seconds} s`);
+
+    const delays = [];
+    for (const digit of ['1', '9', '3', '2', '8']) {
+        const shown = await page.evaluate(() => window.dorvalen.current.host.presenter.frames);
+        await press(page, { key: digit, code: `Numpad${digit}` });
+        await page.waitForFunction((n) => window.dorvalen.current.host.presenter.frames > n, { polling: 'raf' }, shown);
+        delays.push(await page.evaluate(() => {
+            const host = window.dorvalen.current.host;
+            return host.presenter.shownAt.find((t) => t >= host.pressedAt) - host.pressedAt;
+        }));
+        await new Promise((r) => setTimeout(r, 300));
+    }
+    console.log(`key to canvas: median ${median(delays).toFixed(1)} ms, worst ${Math.max(...delays).toFixed(1)} ms over ${delays.length} moves`);
+} finally {
+    await session.close();
+}
+

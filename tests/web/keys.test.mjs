@@ -1,0 +1,69 @@
+// The page's keyboard: real key presses in Chromium turned into the codes the program reads, by
+// the window's rules: keypad digits whatever Num Lock says, keys without a character as 0 and
+// a scan code, characters in code page 437, and the window's own keys kept from the program.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { advanceTo, openBrowser, openPage, press, waitForRun } from './browser.mjs';
+
+let session;
+let page;
+before(async () => {
+    session = await openBrowser();
+    page = await openPage(session);
+    // Setup's welcome question reads every key until Enter; it is where the keys go.
+    await press(page, { key: ' ', code: 'Space' });
+    await waitForRun(page, 'setup');
+    await advanceTo(page, 1000);
+});
+after(() => session?.close());
+
+// Presses `keys` and returns the codes that the program was given for them.
+async function codesOf(...keys) {
+    const before = await page.evaluate(() => window.dorvalen.current.host.keyLog.length);
+    for (const key of keys) await press(page, key);
+    await page.evaluate(() => window.dorvalen.current.host.whenIdle());
+    return page.evaluate((from) => window.dorvalen.current.host.keyLog.slice(from), before);
+}
+
+const CASES = [
+    ['keypad 7 with Num Lock off', { code: 'Numpad7', key: 'Home' }, [55]],
+    ['keypad 7 with Num Lock on', { code: 'Numpad7', key: '7' }, [55]],
+    ['keypad 0 with Num Lock off', { code: 'Numpad0', key: 'Insert' }, [48]],
+    ['keypad point with Num Lock off', { code: 'NumpadDecimal', key: 'Delete' }, [0, 83]],
+    ['keypad point with Num Lock on', { code: 'NumpadDecimal', key: '.' }, [46]],
+    ['Up', { code: 'ArrowUp', key: 'ArrowUp' }, [0, 72]],
+    ['Left', { code: 'ArrowLeft', key: 'ArrowLeft' }, [0, 75]],
+    ['PgDn', { code: 'PageDown', key: 'PageDown' }, [0, 81]],
+    ['Del', { code: 'Delete', key: 'Delete' }, [0, 83]],
+    ['F1', { code: 'F1', key: 'F1' }, [0, 59]],
+    ['F10', { code: 'F10', key: 'F10' }, [0, 68]],
+    ['F11', { code: 'F11', key: 'F11' }, [0, 133]],
+    ['F12', { code: 'F12', key: 'F12' }, [0, 134]],
+    ['Shift+Tab', { code: 'Tab', key: 'Tab', shift: true }, [0, 15]],
+    ['Ctrl+A', { code: 'KeyA', key: 'a', ctrl: true }, [1]],
+    ['Esc', { code: 'Escape', key: 'Escape' }, [27]],
+    ['Backspace', { code: 'Backspace', key: 'Backspace' }, [8]],
+    ['é, in code page 437', { code: 'Quote', key: 'é' }, [130]],
+    ['€, which code page 437 lacks', { code: 'KeyE', key: '€', ctrl: true, alt: true }, []],
+    ['a lone Shift', { code: 'ShiftLeft', key: 'Shift', shift: true }, []],
+    ['Alt+Enter, the page\'s full screen', { code: 'Enter', key: 'Enter', alt: true }, []],
+    ['Ctrl+F5, the page\'s screenshot', { code: 'F5', key: 'F5', ctrl: true }, []],
+];
+
+test('key presses give the codes of the window', async (t) => {
+    for (const [name, key, codes] of CASES) {
+        await t.test(name, async () => assert.deepEqual(await codesOf(key), codes));
+    }
+    await t.test('a key held down repeats', async () => {
+        const held = { code: 'ArrowDown', key: 'ArrowDown' };
+        const again = { ...held, repeat: true };
+        assert.deepEqual(await codesOf(held, again, again), [0, 80, 0, 80, 0, 80]);
+    });
+    await t.test('keypad Enter is Enter, and answers the question', async () => {
+        assert.deepEqual(await codesOf({ code: 'NumpadEnter', key: 'Enter' }), [13]);
+        await page.evaluate(() => window.dorvalen.current.host.advanceTo(Number.MAX_SAFE_INTEGER));
+        const status = await page.evaluate(() => window.dorvalen.current.done);
+        assert.equal(status, 0);
+    });
+});

@@ -1,0 +1,103 @@
+// The PC speaker through WebAudio: the window's tone (tone.cpp), a square wave summed from its
+// odd harmonics at 1 / k, overtones faded out from 12 kHz to 20 kHz, the same 2 ms ramps at a
+// start and a stop, and the same volume. WebAudio band-limits the wave to its sample rate.
+
+const LOWEST_HZ = 19;
+const HIGHEST_HZ = 20000;
+const FADE_FROM_HZ = 12000;
+const RAMP_S = 0.002;
+// A sound device that only plays silence still costs the tab a thread's wake-ups: it rests
+// after this long without a tone, and wakes for the next one.
+const REST_AFTER_MS = 2000;
+
+function overtoneWeight(hz) {
+    if (hz <= FADE_FROM_HZ) return 1;
+    if (hz >= HIGHEST_HZ) return 0;
+    const t = (hz - FADE_FROM_HZ) / (HIGHEST_HZ - FADE_FROM_HZ);
+    return 0.5 * (1 + Math.cos(Math.PI * t));
+}
+
+export class Speaker {
+    constructor() {
+        this.context = null;
+        this.volume = 30;
+        this.sounding = null; // { oscillator, gain }
+        this.waves = new Map();
+        this.rest = 0;
+        // One line a change, as DORVALEN_SOUND_LOG has it: "<ms> <hz>".
+        this.log = [];
+    }
+
+    // Browsers let sound start only from a user's gesture: this is called from one.
+    unlock() {
+        if (!this.context) {
+            try {
+                this.context = new AudioContext();
+            } catch {
+                return; // no sound device: the program runs silent
+            }
+        }
+        if (this.context.state === 'suspended') this.context.resume();
+        // Until the first tone there is nothing to play.
+        this.restSoon();
+    }
+
+    tone(atMs, hz) {
+        this.log.push(`${atMs} ${hz}`);
+        if (!this.context) return;
+        const now = this.context.currentTime;
+        if (hz < LOWEST_HZ || hz > HIGHEST_HZ) {
+            this.silence(now);
+            return;
+        }
+        clearTimeout(this.rest);
+        if (this.context.state === 'suspended') this.context.resume();
+        if (this.sounding) {
+            this.sounding.oscillator.setPeriodicWave(this.wave(hz));
+            this.sounding.oscillator.frequency.setValueAtTime(hz, now);
+            return;
+        }
+        const oscillator = this.context.createOscillator();
+        oscillator.setPeriodicWave(this.wave(hz));
+        oscillator.frequency.setValueAtTime(hz, now);
+        const gain = this.context.createGain();
+        gain.gain.setValueAtTime(0, now);
+        const level = Math.min(Math.max(this.volume, 0), 100) / 100;
+        gain.gain.linearRampToValueAtTime(level, now + RAMP_S);
+        oscillator.connect(gain).connect(this.context.destination);
+        oscillator.start(now);
+        this.sounding = { oscillator, gain };
+    }
+
+    silence(now) {
+        const s = this.sounding;
+        if (!s) return;
+        this.sounding = null;
+        s.gain.gain.cancelScheduledValues(now);
+        s.gain.gain.setValueAtTime(s.gain.gain.value, now);
+        s.gain.gain.linearRampToValueAtTime(0, now + RAMP_S);
+        s.oscillator.stop(now + RAMP_S + 0.005);
+        this.restSoon();
+    }
+
+    restSoon() {
+        clearTimeout(this.rest);
+        this.rest = setTimeout(() => {
+            if (!this.sounding && this.context.state === 'running') this.context.suspend();
+        }, REST_AFTER_MS);
+    }
+
+    wave(hz) {
+        let wave = this.waves.get(hz);
+        if (wave) return wave;
+        const count = Math.max(2, Math.ceil(HIGHEST_HZ / hz) + 1);
+        const real = new Float32Array(count);
+        const imag = new Float32Array(count);
+        for (let k = 1; k < count && (k * hz < HIGHEST_HZ || k === 1); k += 2) {
+            imag[k] = (k === 1 ? 1 : overtoneWeight(k * hz)) / k;
+        }
+        wave = this.context.createPeriodicWave(real, imag, { disableNormalization: true });
+        this.waves.set(hz, wave);
+        return wave;
+    }
+}
