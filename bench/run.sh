@@ -23,14 +23,21 @@ session_limit_ns=1000000000
 count_ratio=1.5
 # The viewer keeps one record at a time: its peak may not grow with the file.
 peak_growth_limit_kib=1024
-# Setup copies byte by byte through the buffered streams and flushes each file to the disk
-# before it takes its name; cp and sync start five processes for the same copies.
+# Setup copies byte by byte through the PC's buffered disk services and flushes each file to
+# the disk before it takes its name, beside the host's own file copy of the same files
+# in-process, each synced to the disk too.
 copy_ratio=2
 # The intro's waits add up to 13,375 ms; drawing may add a little on the real clock.
 intro_nominal_ms=13375
 intro_limit_ms=13600
-# A window that waits on the board screen should cost nothing to keep open.
-idle_cpu_limit=1.0
+# A window that waits or blinks sends only what changed, without OpenGL drawn on the processor:
+# next to nothing. The intro draws a frame every 9 to 20 ms, and its figure holds the start.
+screen_cpu_limit=0.5
+intro_cpu_limit=1.0
+# A start that shows its first frame before a player notices a wait.
+first_frame_limit_ms=50
+# A key's frame within a few milliseconds, and never later than the next refresh.
+key_median_limit_ms=3
 refresh_ms=16.7
 # The web page: what a visit to the game loads, its first picture, and a tab left on the board.
 web_size_limit_kib=200
@@ -45,7 +52,7 @@ trap 'rm -rf "$tmp"' EXIT
 say "building the Release benchmarks in $build (log: $build/bench-build.log)"
 mkdir -p "$build"
 if ! { cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build "$build" -j"$(nproc)" --target benchmarks setup_benchmarks game; } \
+       cmake --build "$build" -j"$(nproc)" --target benchmarks setup_benchmarks game setup; } \
     >"$build/bench-build.log" 2>&1; then
     tail -n 30 "$build/bench-build.log" >&2
     if grep -q "No rule to make target '.*benchmarks'" "$build/bench-build.log"; then
@@ -100,8 +107,21 @@ say "screen, board, session and winner list benchmarks"
     --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true \
     --benchmark_format=json >"$tmp/game.json" 2>"$tmp/game.err") || true
-say "setup's installation step, and cp and sync"
-(cd "$tmp" && "$build/setup_benchmarks" --benchmark_repetitions=3 \
+# The package that players install is the default build's (with its debugging information), in
+# a build folder of its own beside the Release one.
+package=$build-package
+say "the players' package in $package (log: $package/package-build.log)"
+mkdir -p "$package"
+if ! { cmake -S "$root" -B "$package" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+       cmake --build "$package" -j"$(nproc)" --target game uninstaller support_files; } \
+    >"$package/package-build.log" 2>&1; then
+    tail -n 30 "$package/package-build.log" >&2
+    say "the players' package did not build"
+    exit 1
+fi
+say "setup's installation step and the host's copy"
+(cd "$tmp" && DORVALEN_BENCH_PACKAGE="$package/dist/SUPPORT" "$build/setup_benchmarks" \
+    --benchmark_repetitions=3 --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true \
     --benchmark_format=json >"$tmp/setup.json" 2>"$tmp/setup.err") || true
 
@@ -114,7 +134,7 @@ session=$(median_ns BM_HeadlessSession1000Moves "$tmp/game.json")
 counting=$(median_ns BM_WinnerListCountingPass/1000000 "$tmp/game.json")
 plain=$(median_ns BM_PlainReadOfTheSameFile/1000000 "$tmp/game.json")
 install=$(median_ns BM_SetupInstallStep/real_time "$tmp/setup.json")
-cp_same=$(median_ns BM_CpSameFiles/real_time "$tmp/setup.json")
+cp_same=$(median_ns BM_CopySameFiles/real_time "$tmp/setup.json")
 
 missing="n/a (benchmark failed)"
 if [ -n "$memset" ]; then
@@ -199,22 +219,23 @@ done
 # --- installation -----------------------------------------------------------------------------
 bytes=0
 for f in GAME.EXE END.EXE GAME.EXE END.EXE EGAVGA.bgi BOLD.chr SANS.chr TRIP.chr; do
-    bytes=$((bytes + $(stat -c %s "$dist/SUPPORT/$f")))
+    bytes=$((bytes + $(stat -c %s "$package/dist/SUPPORT/$f")))
 done
-kib=$(awk -v b=$bytes 'BEGIN { printf "%.0f KiB", b / 1024 }')
+kib=$(awk -v b=$bytes 'BEGIN { printf "%.1f MiB", b / 1048576 }')
+copy_what="the host's copy of the same eight copies, in-process (\`copy_file\`), and their sync"
 if [ -n "$cp_same" ]; then
-    row "\`cp\` and \`sync\` of the same eight copies" "$(human "$cp_same")" "reference" "—"
+    row "$copy_what" "$(human "$cp_same")" "reference" "—"
 else
-    row "\`cp\` and \`sync\` of the same eight copies" "$missing" "reference" "NO"
+    row "$copy_what" "$missing" "reference" "NO"
 fi
 if [ -n "$install" ] && [ -n "$cp_same" ]; then
     row "setup's installation step (six files, eight copies, $kib)" \
-        "$(human "$install") ($(ratio "$install" "$cp_same")× cp and sync)" \
-        "≤ ${copy_ratio}× cp and sync" \
+        "$(human "$install") ($(ratio "$install" "$cp_same")× copy and sync)" \
+        "≤ ${copy_ratio}× copy and sync" \
         "$(verdict "$install <= $copy_ratio * $cp_same")"
 else
     row "setup's installation step (six files, eight copies, $kib)" "$missing" \
-        "≤ ${copy_ratio}× cp and sync" "NO"
+        "≤ ${copy_ratio}× copy and sync" "NO"
 fi
 
 # --- the intro on the real clock ------------------------------------------------------------
@@ -248,41 +269,58 @@ else
 fi
 
 # --- the window under Xvfb ------------------------------------------------------------------
-what="idle CPU of the game's window on the board screen (Xvfb)"
 if ! command -v Xvfb >/dev/null; then
-    row "$what" "n/a (no Xvfb)" "< ${idle_cpu_limit}% of one core" "—"
-elif [ ! -x "$root/bench/window_bench.sh" ]; then
-    row "$what" "n/a (no bench/window_bench.sh)" "< ${idle_cpu_limit}% of one core" "—"
+    row "the game and setup in their windows (Xvfb)" "n/a (no Xvfb)" "" "—"
 else
-    say "the window under Xvfb (about 20 s)"
-    # Bounded, and its whole process group ended with it, so a game left behind cannot hold
-    # up the table.
+    say "the game and setup in their windows under Xvfb (about 100 s)"
+    # Bounded, and its whole process group ended with it, so a program left behind cannot
+    # hold up the table.
     status=0
-    timeout -k 5 90 "$root/bench/window_bench.sh" "$dist" >"$tmp/window.out" \
+    timeout -k 5 240 "$root/bench/window_bench.sh" "$dist" >"$tmp/window.out" \
         2>"$tmp/window.err" || status=$?
     if [ $status -eq 124 ] || [ $status -eq 137 ]; then
-        say "the window bench did not end within 90 s and was stopped"
+        say "the window bench did not end within 240 s and was stopped"
     fi
-    idle=$(sed -n 's/^idle CPU[^:]*: \([0-9.]*\)% .*/\1/p' "$tmp/window.out" | head -n 1)
-    if [ -n "$idle" ]; then
-        row "$what" "${idle}% of one core over 10 s" "< ${idle_cpu_limit}% of one core" \
-            "$(verdict "$idle < $idle_cpu_limit")"
-    else
-        why=$(tail -n 1 "$tmp/window.err" 2>/dev/null)
-        row "$what" "n/a (window bench: ${why:-no figure})" "< ${idle_cpu_limit}% of one core" NO
-    fi
+    why=$(tail -n 1 "$tmp/window.err" 2>/dev/null)
+    no_figure="n/a (window bench: ${why:-no figure})"
+    for program in game setup; do
+        ms=$(sed -n "s/^first frame, $program: \([0-9.-]*\) ms$/\1/p" "$tmp/window.out")
+        what="$program's start to its first frame in the window (Xvfb)"
+        if [ -n "$ms" ] && [ "$ms" != "-1.0" ]; then
+            row "$what" "$ms ms" "≤ $first_frame_limit_ms ms" \
+                "$(verdict "$ms <= $first_frame_limit_ms")"
+        else
+            row "$what" "$no_figure" "≤ $first_frame_limit_ms ms" NO
+        fi
+    done
+    screens=("intro from the start" board "winner announcement" help "Incomplite game"
+        "winner list" "quit dialog" "setup welcome" "setup thank-you" "setup progress"
+        "setup summary")
+    for screen in "${screens[@]}"; do
+        limit=$([ "$screen" = "intro from the start" ] && echo $intro_cpu_limit ||
+            echo $screen_cpu_limit)
+        line=$(grep -F "cpu $screen: " "$tmp/window.out" | head -n 1 || true)
+        what="CPU of the window, $screen (Xvfb)"
+        if [ -n "$line" ]; then
+            pct=$(sed -n 's/^cpu [^:]*: \([0-9.]*\)% .*/\1/p' <<<"$line")
+            over=$(sed -n 's/.* over \(.*\)$/\1/p' <<<"$line")
+            row "$what" "${pct}% of one core over $over" "≤ ${limit}% of one core" \
+                "$(verdict "$pct <= $limit")"
+        else
+            row "$what" "$no_figure" "≤ ${limit}% of one core" NO
+        fi
+    done
     line=$(grep '^key to frame:' "$tmp/window.out" | head -n 1 || true)
+    what="key to presented frame in the window (Xvfb)"
+    limit="median ≤ $key_median_limit_ms ms, worst ≤ $refresh_ms ms (one 60 Hz refresh)"
     if [ -n "$line" ]; then
         med=$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$line")
         worst=$(sed -n 's/.*worst \([0-9.]*\) ms.*/\1/p' <<<"$line")
         moves=$(sed -n 's/.* over \([0-9]*\) moves.*/\1/p' <<<"$line")
-        row "key to presented frame in the window (Xvfb)" \
-            "median $med ms, worst $worst ms over $moves moves" \
-            "median < $refresh_ms ms (one 60 Hz refresh)" "$(verdict "$med < $refresh_ms")"
-    elif [ -n "$idle" ]; then
-        why=$(tail -n 1 "$tmp/window.err" 2>/dev/null)
-        row "key to presented frame in the window (Xvfb)" "n/a (window bench: ${why:-no figure})" \
-            "median < $refresh_ms ms (one 60 Hz refresh)" NO
+        row "$what" "median $med ms, worst $worst ms over $moves moves" "$limit" \
+            "$(verdict "$med <= $key_median_limit_ms && $worst <= $refresh_ms")"
+    else
+        row "$what" "$no_figure" "$limit" NO
     fi
 fi
 

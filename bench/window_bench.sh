@@ -1,35 +1,42 @@
 #!/usr/bin/env bash
-# GAME.EXE in a real window under Xvfb: the CPU it uses in 10 s of waiting on the board screen
-# (goal: under 1% of one core), and the time from a key's X event to the presentation of the
-# frame that shows the move (goal: within one display refresh; Xvfb's is taken as 60 Hz).
-# Xvfb draws in software on the CPU, so its presents are slower than a desktop's; the desktop
-# is 1280x1024, which puts the screen at scale 1.
-# Usage: bench/window_bench.sh [DIST_DIR]   (default: build/dist)
+# GAME.EXE and setup in real windows under Xvfb, as a player meets them: the time from each
+# program's start to its first frame; the CPU the game uses over its whole intro from its start;
+# the CPU of each screen that waits or blinks (the board, the winner announcement, the help
+# screen, "Incomplite game", the winner list, the quit dialog, and setup's welcome, thank-you,
+# progress and summary screens), 3 s each; and the time from a key's X event to the frame that
+# shows the move. CPU is the time of every thread of the process (schedstat), in % of one core.
+# Xvfb draws in software on the CPU, as OpenGL on it does (llvmpipe); its desktop is 1280x1024,
+# which puts the screen at scale 1. Usage: bench/window_bench.sh [DIST_DIR]  (default build/dist)
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
-dist=${1:-$here/../build/dist}
+dist=$(cd "${1:-$here/../build/dist}" && pwd)
 game="$dist/SUPPORT/GAME.EXE"
 [ -x "$game" ] || { echo "no $game: build first" >&2; exit 1; }
+[ -x "$dist/setup" ] || { echo "no $dist/setup: build first" >&2; exit 1; }
 for tool in Xvfb xdotool python3; do
     command -v "$tool" >/dev/null || { echo "window bench needs $tool" >&2; exit 1; }
 done
 
 tmp=$(mktemp -d)
 xvfb_pid=""
-game_pid=""
-# The game first, and its display once the game has ended (at most 10 s later): the game closes
-# its window on a display that still answers.
+pid=""
+runner=""  # the subshell that runs the program
+# The program first, and its display once the program has ended (at most 10 s later): the
+# program closes its window on a display that still answers.
+stop_program() {
+    [ -n "$pid" ] || return 0
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 200); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    pid=""
+    wait "$runner" 2>/dev/null || true
+}
 cleanup() {
-    if [ -n "$game_pid" ]; then
-        kill "$game_pid" 2>/dev/null || true
-        for _ in $(seq 200); do
-            kill -0 "$game_pid" 2>/dev/null || break
-            sleep 0.05
-        done
-        kill -KILL "$game_pid" 2>/dev/null || true
-        wait "$game_pid" 2>/dev/null || true
-    fi
+    stop_program
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
     wait 2>/dev/null || true
     rm -rf "$tmp"
@@ -51,25 +58,120 @@ mkdir -p "$tmp/drive/WINDOWS/Dorvalen"
 cp "$dist/SUPPORT/EGAVGA.bgi" "$dist/SUPPORT/TRIP.chr" "$tmp/drive/WINDOWS/Dorvalen/"
 : >"$tmp/drive/WINDOWS/Dorvalen/DATA.DAT"
 
-env -u DORVALEN_VIDEO -u DORVALEN_INPUT -u DORVALEN_SHOTS -u DORVALEN_SOUND_LOG \
-    SDL_VIDEODRIVER=x11 DORVALEN_DRIVE_C="$tmp/drive" "$game" >"$tmp/out" 2>"$tmp/err" &
-game_pid=$!
-wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" | head -n 1)
-timeout 10 xdotool windowfocus --sync "$wid"
-# 7 ends the intro and is the first move: the board screen, waiting for O's move.
-xdotool key 7
-sleep 2
+# Starts program $2... as run $1 (in its own folder's directory, on drive $tmp/$1-drive or the
+# game's), timing its first frame; sets pid, wid, started (ns) and first_ms.
+launch() {
+    local name=$1
+    shift
+    started=$(date +%s%N)
+    (cd "$(dirname "$1")" && env -u DORVALEN_VIDEO -u DORVALEN_INPUT -u DORVALEN_SHOTS \
+        -u DORVALEN_SOUND_LOG SDL_VIDEODRIVER=x11 DORVALEN_DRIVE_C="$drive" \
+        python3 "$here/window_first_frame.py" "$@" >"$tmp/$name.first" 2>"$tmp/$name.err") &
+    runner=$!
+    for _ in $(seq 400); do
+        [ -s "$tmp/$name.first" ] && break
+        sleep 0.05
+    done
+    read -r pid first_ms <"$tmp/$name.first" || { echo "$name did not start" >&2; exit 1; }
+    wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
+    timeout 10 xdotool windowfocus --sync "$wid"
+    echo "first frame, $name: $first_ms ms"
+}
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$game_pid/stat"; }
+# Nanoseconds on the CPU of every thread of the program.
+cpu_ns() { cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { print t + 0 }'; }
+# The CPU of screen $1 over $2 seconds.
+measure() {
+    local before after
+    before=$(cpu_ns)
+    sleep "$2"
+    after=$(cpu_ns)
+    awk -v name="$1" -v t=$((after - before)) -v s="$2" \
+        'BEGIN { printf "cpu %s: %.2f%% of one core over %d s\n", name, t / (s * 1e9) * 100, s }'
+}
+# Sleeps until $1 seconds after the program's start.
+until_after_start() {
+    local left
+    left=$(awk -v s="$started" -v now="$(date +%s%N)" -v at="$1" \
+        'BEGIN { l = at - (now - s) / 1e9; print (l > 0 ? l : 0) }')
+    sleep "$left"
+}
+keys() { xdotool key --delay 60 "$@"; }
+
+# --- the game, screen by screen ---------------------------------------------------------------
+drive=$tmp/drive
+launch game "$game"
 hz=$(getconf CLK_TCK)
-before=$(ticks)
-sleep 10
-after=$(ticks)
-awk -v t=$((after - before)) -v hz="$hz" 'BEGIN {
-    printf "idle CPU, 10 s on the board screen: %.2f%% of one core (goal: under 1%%)\n",
-           t / hz / 10 * 100 }'
+# The intro ends at 13,375 ms; all its CPU from the start, threads that have ended included.
+until_after_start 13.2
+awk -v t="$(awk '{ print $14 + $15 }' "/proc/$pid/stat")" -v hz="$hz" \
+    -v s="$started" -v now="$(date +%s%N)" 'BEGIN {
+    printf "cpu intro from the start: %.2f%% of one core over %.1f s\n",
+           t / hz / ((now - s) / 1e9) * 100, (now - s) / 1e9 }'
+until_after_start 14.5
+measure board 3
+# X wins the top row: the announcement blinks with its tone until a key.
+keys 7 5 8 4
+sleep 0.5
+keys 9
+sleep 1
+measure "winner announcement" 3
+keys space
+sleep 0.8
+keys n
+sleep 0.5
+keys space
+sleep 3
+keys Escape
+sleep 1
+measure help 3
+# The key that ends the help screen is the next round's first move; the rest fills the board.
+keys 7
+sleep 1
+keys 8 9 5 4 6 2 1 3
+sleep 1
+measure "Incomplite game" 3
+keys space
+sleep 3
+keys S
+sleep 1
+measure "winner list" 3
+keys space
+sleep 1
+keys 0
+sleep 1
+measure "quit dialog" 3
+keys Tab Return
+stop_program
 
+# --- setup, on a new drive --------------------------------------------------------------------
+drive=$tmp/setup-drive
+mkdir -p "$drive"
+launch setup "$dist/setup"
+sleep 1
+measure "setup welcome" 3
+keys Tab Return
+sleep 1
+measure "setup thank-you" 3
+keys space
+sleep 1
+measure "setup progress" 3
+# The summary follows 12.6 s after the key.
+sleep 9.5
+measure "setup summary" 3
+keys space
+stop_program
+
+# --- key to frame on the board ----------------------------------------------------------------
+drive=$tmp/latency-drive
+mkdir -p "$drive/WINDOWS/Dorvalen"
+cp "$dist/SUPPORT/EGAVGA.bgi" "$dist/SUPPORT/TRIP.chr" "$drive/WINDOWS/Dorvalen/"
+: >"$drive/WINDOWS/Dorvalen/DATA.DAT"
+launch latency "$game" >/dev/null
+# 7 ends the intro and is the first move: the board screen, waiting for O's move.
+keys 7
+sleep 1
 python3 "$here/window_latency.py" "$wid" >"$tmp/latency"
 sort -n "$tmp/latency" | awk '{ ms[NR] = $1 } END {
-    printf "key to frame: median %.1f ms, worst %.1f ms over %d moves; one refresh is %.1f ms " \
-           "(goal: within one refresh)\n", ms[int((NR + 1) / 2)], ms[NR], NR, 1000 / 60 }'
+    printf "key to frame: median %.1f ms, worst %.1f ms over %d moves\n",
+           ms[int((NR + 1) / 2)], ms[NR], NR }'

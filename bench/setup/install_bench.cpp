@@ -1,12 +1,14 @@
 // Setup's installation step (eight copies of the six package files, byte by byte through the
-// PC's disk services, each flushed to the disk before it takes its name) beside `cp` and `sync`
-// of the same eight copies. Setup shares routine names with the game, so it has a benchmark
-// program of its own.
+// PC's disk services, each flushed to the disk before it takes its name) beside the same eight
+// copies made in-process by the host's own file copy, each then flushed to the disk (a sync).
+// The package is the one players install, the default build's, when DORVALEN_BENCH_PACKAGE
+// names its SUPPORT folder (bench/run.sh does), else this build's. Setup shares routine names
+// with the game, so it has a benchmark program of its own.
 #include <benchmark/benchmark.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,8 +16,6 @@
 
 #include "rig/testing.h"
 #include "setup.h"
-
-extern char** environ;
 
 namespace {
 
@@ -25,12 +25,18 @@ using pc::testing::HeadlessPc;
 const char* const kSixFiles[] = {"GAME.EXE", "END.EXE",  "EGAVGA.bgi",
                                  "BOLD.chr", "SANS.chr", "TRIP.chr"};
 
+// The SUPPORT folder of the package that is installed.
+fs::path package_dir() {
+    const char* named = std::getenv("DORVALEN_BENCH_PACKAGE");
+    return named && *named ? fs::path(named) : pc::testing::support_dir();
+}
+
 // Bytes that one installation copies: the two programs go to two folders each.
 std::uintmax_t installed_bytes() {
     std::uintmax_t total = 0;
-    for (const char* name : kSixFiles) total += fs::file_size(pc::testing::support_dir() / name);
-    return total + fs::file_size(pc::testing::support_dir() / "GAME.EXE") +
-           fs::file_size(pc::testing::support_dir() / "END.EXE");
+    for (const char* name : kSixFiles) total += fs::file_size(package_dir() / name);
+    return total + fs::file_size(package_dir() / "GAME.EXE") +
+           fs::file_size(package_dir() / "END.EXE");
 }
 
 // A new drive each time (the installed driver would stop a second installation), started in
@@ -39,7 +45,7 @@ std::unique_ptr<HeadlessPc> fresh_pc() {
     HeadlessPc::Options options;
     options.installed = false;
     options.environment = std::vector<std::string>{"PATH=C:\\", "COMSPEC=C:\\COMMAND.COM"};
-    options.start_dir = pc::testing::support_dir();
+    options.start_dir = package_dir();
     // install() waits for one key after it has made its folders.
     return std::make_unique<HeadlessPc>("key x\n", options);
 }
@@ -60,26 +66,16 @@ void BM_SetupInstallStep(benchmark::State& state) {
 }
 BENCHMARK(BM_SetupInstallStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Runs the host tool `tool` with these arguments and waits for it; false when it fails.
-bool run_tool(const char* tool, std::vector<std::string> args) {
-    args.insert(args.begin(), tool);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, tool, nullptr, nullptr, argv.data(), environ) != 0) return false;
-    int status = 0;
-    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-bool run_cp(std::vector<std::string> args) { return run_tool("cp", std::move(args)); }
-
-// The same eight copies into three new folders, in as few `cp` runs as the renames allow, then
-// `sync` of the eight copies: setup puts each on the disk before it takes its name.
-void BM_CpSameFiles(benchmark::State& state) {
-    const fs::path from = pc::testing::support_dir();
-    const fs::path to = fs::temp_directory_path() / ("dorvalen-cp-" + std::to_string(getpid()));
-    auto at = [&](const char* name) { return (from / name).string(); };
+// The same eight copies into three new folders, by the host's file copy (copy_file_range where
+// it can), with no process to start, then each copy synced to the disk, as setup's are.
+void BM_CopySameFiles(benchmark::State& state) {
+    const fs::path from = package_dir();
+    const fs::path to = fs::temp_directory_path() / ("dorvalen-copy-" + std::to_string(getpid()));
+    const std::pair<const char*, const char*> copies[] = {
+        {"GAME.EXE", "program/GAME.EXE"},     {"END.EXE", "program/END.EXE"},
+        {"GAME.EXE", "start_menu/GAME.EXE"},  {"END.EXE", "start_menu/UNINSTAL.EXE"},
+        {"EGAVGA.bgi", "install/EGAVGA.BGI"}, {"BOLD.chr", "install/BOLD.CHR"},
+        {"SANS.chr", "install/SANS.CHR"},     {"TRIP.chr", "install/TRIP.CHR"}};
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(to);
@@ -87,24 +83,22 @@ void BM_CpSameFiles(benchmark::State& state) {
             fs::create_directories(to / dir);
         }
         state.ResumeTiming();
-        bool ok = run_cp({at("GAME.EXE"), at("END.EXE"), (to / "program").string()}) &&
-                  run_cp({at("GAME.EXE"), (to / "start_menu" / "GAME.EXE").string()}) &&
-                  run_cp({at("END.EXE"), (to / "start_menu" / "UNINSTAL.EXE").string()}) &&
-                  run_cp({at("EGAVGA.bgi"), at("BOLD.chr"), at("SANS.chr"), at("TRIP.chr"),
-                          (to / "install").string()}) &&
-                  run_tool("sync", {(to / "program" / "GAME.EXE").string(),
-                                    (to / "program" / "END.EXE").string(),
-                                    (to / "start_menu" / "GAME.EXE").string(),
-                                    (to / "start_menu" / "UNINSTAL.EXE").string(),
-                                    (to / "install" / "EGAVGA.bgi").string(),
-                                    (to / "install" / "BOLD.chr").string(),
-                                    (to / "install" / "SANS.chr").string(),
-                                    (to / "install" / "TRIP.chr").string()});
-        if (!ok) state.SkipWithError("cp or sync failed");
+        std::error_code error;
+        for (const auto& [file, target] : copies) {
+            if (!fs::copy_file(from / file, to / target, error)) {
+                state.SkipWithError("a copy failed");
+                break;
+            }
+        }
+        for (const auto& [file, target] : copies) {
+            int fd = ::open((to / target).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::fsync(fd) != 0) state.SkipWithError("a sync failed");
+            if (fd >= 0) ::close(fd);
+        }
     }
     fs::remove_all(to);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * installed_bytes()));
 }
-BENCHMARK(BM_CpSameFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CopySameFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "backends/sdl_speaker.h"
 #include "backends/session_input.h"
 #include "backends/stop_signals.h"
+#include "backends/window_presenter.h"
 #include "formats/png.h"
 #include "pc/settings.h"
 #include "pc/settings_file.h"
@@ -39,8 +40,6 @@ constexpr int kFallbackRefreshHz = 60;
 
 struct WindowDeleter {
     void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-    void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
 };
 
 class WindowBackend : public Backend {
@@ -85,7 +84,6 @@ class WindowBackend : public Backend {
     KeyTranslator translator_;
     std::array<Rgb, 16> palette_;
     std::array<std::uint32_t, 16> argb_{};
-    std::vector<std::uint32_t> pixels_;
     std::optional<std::filesystem::path> shots_dir_;
     std::filesystem::path settings_file_;
     // Before the window, so that a recording that cannot be written ends the run first.
@@ -96,13 +94,13 @@ class WindowBackend : public Backend {
     StopSignals stop_signals_;
     SdlSession session_;
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
-    std::unique_ptr<SDL_Renderer, WindowDeleter> renderer_;
-    std::unique_ptr<SDL_Texture, WindowDeleter> texture_;
+    // After the window in the members' order: it ends first.
+    std::unique_ptr<WindowPresenter> presenter_;
     std::unique_ptr<SdlSpeaker> speaker_;
 
-    bool texture_stale_ = true;  // the texture does not hold the framebuffer's picture
-    std::uint64_t texture_version_ = 0;
-    bool redraw_ = true;  // the window lost its picture (exposed, resized)
+    std::uint64_t shown_version_ = 0;  // of the framebuffer when it was last presented
+    bool colours_changed_ = true;      // since the last present
+    bool redraw_ = true;               // the window lost its picture (exposed, resized)
     bool minimized_ = false;
     FramePace pace_{.present_cost = std::chrono::milliseconds(2)};
     std::optional<Clock::time_point> waiting_since_;  // of the picture not shown yet
@@ -118,7 +116,6 @@ WindowBackend::WindowBackend(const Settings& settings, const Framebuffer& fb, Ke
       title_(settings.title),
       start_(Clock::now()),
       palette_(kStandardPalette),
-      pixels_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight),
       shots_dir_(settings.shots_dir),
       settings_file_(settings.settings_file),
       input_(settings, keys, [this](const std::string& name) { return take_shot(name); }),
@@ -145,22 +142,22 @@ void WindowBackend::open_window() {
     // Alt+Enter brings back the window as it would have opened.
     windowed_ = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
                  kScreenHeight * scale};
-    window_.reset(SDL_CreateWindow(
-        title_.c_str(), windowed_.x, windowed_.y, windowed_.w, windowed_.h,
-        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
-            (full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0)));
+    // Made for OpenGL from the start where OpenGL may be used, so that a renderer on it does
+    // not make SDL build the window anew; hidden until it can be drawn in, so that it is
+    // mapped once.
+    const bool gpu = gpu_may_draw();
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN |
+                         (full_screen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    for (Uint32 extra : {gpu ? Uint32{SDL_WINDOW_OPENGL} : Uint32{0}, Uint32{0}}) {
+        window_.reset(SDL_CreateWindow(title_.c_str(), windowed_.x, windowed_.y, windowed_.w,
+                                       windowed_.h, flags | extra));
+        if (window_) break;
+    }
     if (!window_) no_window(SDL_GetError());
-
-    renderer_.reset(SDL_CreateRenderer(window_.get(), -1, SDL_RENDERER_PRESENTVSYNC));
-    if (!renderer_) renderer_.reset(SDL_CreateRenderer(window_.get(), -1, 0));
-    if (!renderer_) no_window(SDL_GetError());
-    texture_.reset(SDL_CreateTexture(renderer_.get(), SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight));
-    if (!texture_) no_window(SDL_GetError());
-    SDL_SetTextureScaleMode(texture_.get(), SDL_ScaleModeNearest);
-    // Only now: a renderer that needs another kind of window makes SDL build the window anew,
-    // and the new one would have no minimum size. Shown once it has it, so that no window
-    // manager ever sees it without.
+    std::string error;
+    presenter_ = make_window_presenter(window_.get(), gpu, error);
+    if (!presenter_) no_window(error);
+    // Shown once it has its minimum size, so that no window manager ever sees it without.
     SDL_SetWindowMinimumSize(window_.get(), kScreenWidth, kScreenHeight);
     SDL_ShowWindow(window_.get());
     read_refresh_rate();
@@ -244,7 +241,7 @@ void WindowBackend::graphics_opened(const std::array<Rgb, 16>& palette) {
         argb_[i] = 0xFF000000u | static_cast<std::uint32_t>(palette[i].r) << 16 |
                    static_cast<std::uint32_t>(palette[i].g) << 8 | palette[i].b;
     }
-    texture_stale_ = true;
+    colours_changed_ = true;
 }
 
 void WindowBackend::handle_pending() {
@@ -307,7 +304,7 @@ void WindowBackend::handle(const SDL_Event& event) {
             break;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
-            texture_stale_ = true;
+            if (presenter_) presenter_->lost();
             redraw_ = true;
             break;
         case SDL_KEYDOWN: {
@@ -339,7 +336,7 @@ void WindowBackend::handle(const SDL_Event& event) {
 }
 
 bool WindowBackend::frame_waiting() const {
-    return !minimized_ && (redraw_ || texture_stale_ || fb_.version() != texture_version_);
+    return !minimized_ && (redraw_ || colours_changed_ || fb_.version() != shown_version_);
 }
 
 std::optional<Clock::time_point> WindowBackend::next_frame(
@@ -353,26 +350,10 @@ void WindowBackend::present() {
     const Clock::time_point begin = Clock::now();
     pace_.last_frame = begin;
     waiting_since_.reset();
-    if (texture_stale_ || fb_.version() != texture_version_) {
-        const std::uint8_t* indices = fb_.data();
-        for (std::size_t i = 0; i < pixels_.size(); ++i) pixels_[i] = argb_[indices[i] & 15];
-        SDL_UpdateTexture(texture_.get(), nullptr, pixels_.data(),
-                          kScreenWidth * static_cast<int>(sizeof(std::uint32_t)));
-        texture_version_ = fb_.version();
-        texture_stale_ = false;
-    }
+    presenter_->present(fb_, argb_, redraw_ || colours_changed_);
+    shown_version_ = fb_.version();
+    colours_changed_ = false;
     redraw_ = false;
-    // The picture at the largest whole factor that fits, centred on black.
-    int width = 0;
-    int height = 0;
-    SDL_GetRendererOutputSize(renderer_.get(), &width, &height);
-    int scale = std::max(1, std::min(width / kScreenWidth, height / kScreenHeight));
-    SDL_Rect target{(width - kScreenWidth * scale) / 2, (height - kScreenHeight * scale) / 2,
-                    kScreenWidth * scale, kScreenHeight * scale};
-    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-    SDL_RenderClear(renderer_.get());
-    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
-    SDL_RenderPresent(renderer_.get());
     // The slowest of the recent presents, forgotten slowly.
     Clock::duration cost = Clock::now() - begin;
     pace_.present_cost = std::max(cost, pace_.present_cost * 9 / 10);

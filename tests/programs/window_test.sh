@@ -3,7 +3,8 @@
 # the same picture as the headless run of the same keys (at twice the size), Ctrl+F5 saves that
 # picture without reaching the game, the moves that fill the board show while the game blinks
 # its message in a loop of delays, the beeps are on the sound device at 2589 Hz for about
-# 150 ms, and SIGTERM ends the game at once with status 0. Without a display the game says so
+# 150 ms, and SIGTERM ends the game at once with status 0. The intro's banner and the help
+# screen's blink, drawn a part at a time, show as headless. Without a display the game says so
 # in one line; a display that goes away ends the game within seconds with one line naming it, and
 # SIGTERM ends it as the display goes away or stops answering. Usage: window_test.sh DIST_DIR
 set -u
@@ -211,6 +212,38 @@ while read -r ms hz; do
     if [ "$hz" -lt 2510 ] || [ "$hz" -gt 2670 ]; then fail "a beep sounded at $hz Hz, not 2589"; fi
 done <"$tmp/window/bursts"
 
+# --- pictures that change a part at a time ---------------------------------------------------
+# The intro's banner comes after hundreds of frames that each move two circles, and the help
+# screen's banner comes and goes: the window, sent only what changed since its last frame,
+# shows each as the headless run does. A run of its own, for the help screen's tones.
+parts=$tmp/parts
+mkdir -p "$parts/shots"
+make_drive "$parts/headless-drive"
+printf '%s\n' "wait 6500" "shot banner" "wait 7300" "key 7 Esc" "wait 300" "shot help-on" \
+    "wait 500" "shot help-off" >"$parts/keys"
+timeout 60 "${clean_env[@]}" DORVALEN_VIDEO=headless DORVALEN_DRIVE_C="$parts/headless-drive" \
+    DORVALEN_INPUT="$parts/keys" DORVALEN_SHOTS="$parts/shots" "$game" 2>/dev/null
+[ $? -eq 3 ] || fail "the headless run of the intro and the help screen did not end at its keys"
+make_drive "$parts/drive"
+"${window_env[@]}" DISPLAY="$DISPLAY" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
+    SDL_DISKAUDIOFILE="$parts/audio.raw" DORVALEN_DRIVE_C="$parts/drive" \
+    "$game" >"$parts/out" 2>"$parts/err" &
+game_pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" 2>/dev/null | head -n 1)
+[ -n "$wid" ] || fail "no window appeared for the intro: $(cat "$parts/err")"
+shows "$parts/shots/banner.png" ||
+    fail "the intro's banner does not show as headless ($differ pixels differ)"
+timeout 10 xdotool windowfocus --sync "$wid" || fail "the window does not take the focus"
+xdotool key 7 Escape
+shows "$parts/shots/help-on.png" ||
+    fail "the help screen with its banner does not show as headless ($differ pixels differ)"
+shows "$parts/shots/help-off.png" ||
+    fail "the help screen without its banner does not show as headless ($differ pixels differ)"
+kill -TERM "$game_pid"
+timeout 5 tail --pid="$game_pid" -f /dev/null || fail "the game did not end on SIGTERM"
+wait "$game_pid"
+game_pid=""
+
 kill "$xvfb_pid"
 wait "$xvfb_pid"
 xvfb_pid=""
@@ -279,5 +312,6 @@ for entry in "${display_cases[@]}"; do
 done
 
 echo "window test passed: picture at scale 2, screenshot, board shown in a delay loop," \
+    "the intro's banner and the help screen's blink as headless," \
     "beeps of $(awk '{ printf "%s%d ms at %d Hz", (NR > 1 ? ", " : ""), $1, $2 }' \
     "$tmp/window/bursts"), SIGTERM, display lost, SIGTERM as the display goes or freezes"
