@@ -55,10 +55,10 @@ class RendererPresenter : public WindowPresenter {
         whole = whole || stale_;
         std::optional<ScreenRect> rect;
         if (whole) {
-            shown_.take_all(fb.data());
+            shown_.take_all(fb);
             rect = kWholeScreen;
         } else {
-            rect = shown_.take_changes(fb.data());
+            rect = shown_.take_changes(fb);
             if (!rect) return;
         }
         convert(fb, *rect, argb, pixels_);
@@ -109,10 +109,10 @@ class SurfacePresenter : public WindowPresenter {
         }
         std::optional<ScreenRect> rect;
         if (whole) {
-            shown_.take_all(fb.data());
+            shown_.take_all(fb);
             rect = kWholeScreen;
         } else {
-            rect = shown_.take_changes(fb.data());
+            rect = shown_.take_changes(fb);
             if (!rect) return;
         }
         const Placement p = place(surface->w, surface->h);
