@@ -85,8 +85,10 @@ TEST_P(GamesStoringAtOnce, KeepEveryStoredRecordOnceAndWhole) {
         for (int g = 0; g < kGames; ++g) {
             Pc pc;
             pc.drive = drive;
-            pc.keys =
-                scratch.path() / ("r" + std::to_string(r) + "g" + std::to_string(g) + ".keys");
+            // Appended: GCC 12 warns falsely (-Wrestrict) at "r" + string in Release.
+            std::string keys = "r";
+            keys += std::to_string(r) + "g" + std::to_string(g) + ".keys";
+            pc.keys = scratch.path() / keys;
             pc.real_clock = true;
             write_file(pc.keys, wins_script(r, g, kWins, records[g]));
             games[g] = start(program_dir(drive) / "GAME.EXE", program_dir(drive), pc);
