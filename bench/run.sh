@@ -18,13 +18,15 @@ fill_ratio=1.5
 bar_ratio=4
 # A whole evening of play in one script.
 session_limit_ns=1000000000
-# The counting pass reads record by record through the same buffered disk services.
-count_ratio=4
+# The counting pass reads record by record through the same buffered disk services, which
+# copy from their own buffer: little more than the plain read's own cost.
+count_ratio=1.5
 # The viewer keeps one record at a time: its peak may not grow with the file.
 peak_growth_limit_kib=1024
-# Setup copies byte by byte through the PC's disk services, as it always has, beside the host's
-# own file copy of the same files in-process.
-copy_ratio=4
+# Setup copies byte by byte through the PC's buffered disk services and flushes each file to
+# the disk before it takes its name, beside the host's own file copy of the same files
+# in-process, each synced to the disk too.
+copy_ratio=2
 # The intro's waits add up to 13,375 ms; drawing may add a little on the real clock.
 intro_nominal_ms=13375
 intro_limit_ms=13600
@@ -220,7 +222,7 @@ for f in GAME.EXE END.EXE GAME.EXE END.EXE EGAVGA.bgi BOLD.chr SANS.chr TRIP.chr
     bytes=$((bytes + $(stat -c %s "$package/dist/SUPPORT/$f")))
 done
 kib=$(awk -v b=$bytes 'BEGIN { printf "%.1f MiB", b / 1048576 }')
-copy_what="the host's copy of the same eight copies, in-process (\`copy_file\`)"
+copy_what="the host's copy of the same eight copies, in-process (\`copy_file\`), and their sync"
 if [ -n "$cp_same" ]; then
     row "$copy_what" "$(human "$cp_same")" "reference" "—"
 else
@@ -228,11 +230,12 @@ else
 fi
 if [ -n "$install" ] && [ -n "$cp_same" ]; then
     row "setup's installation step (six files, eight copies, $kib)" \
-        "$(human "$install") ($(ratio "$install" "$cp_same")× copy)" "≤ ${copy_ratio}× copy" \
+        "$(human "$install") ($(ratio "$install" "$cp_same")× copy and sync)" \
+        "≤ ${copy_ratio}× copy and sync" \
         "$(verdict "$install <= $copy_ratio * $cp_same")"
 else
     row "setup's installation step (six files, eight copies, $kib)" "$missing" \
-        "≤ ${copy_ratio}× copy" "NO"
+        "≤ ${copy_ratio}× copy and sync" "NO"
 fi
 
 # --- the intro on the real clock ------------------------------------------------------------

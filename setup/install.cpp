@@ -17,12 +17,14 @@ namespace {
 
 // One line on standard error naming the target that was not installed, and why.
 void row_failed(const char* target, const char* reason) {
-    char line[200];
+    char line[240];
     ++install_failures;
     std::strcpy(line, "setup: ");
     std::strncat(line, target, 100);
     std::strcat(line, ": ");
     std::strncat(line, reason, 80);
+    // Once the driver is there setup refuses to run again, so the way back is said each time.
+    std::strcat(line, "; run END.EXE, then setup");
     dos_error_line(line);
 }
 

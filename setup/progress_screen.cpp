@@ -21,6 +21,11 @@ void progress_screen() {
     outtextxy(450, 320, "wait");
     settextstyle(0, 0, 2);
     outtextxy(150, 250, install_failures ? "INSTALL  FAILED" : "INSTALL  SUCCESSFULL");
+    if (install_failures) {
+        // The next setup may refuse over what did land: the way back.
+        settextstyle(0, 0, 1);
+        outtextxy(150, 275, "run END.EXE, then setup");
+    }
     delay(2000);
 }
 

@@ -81,28 +81,10 @@ void result_screen() {
     outtextxy(310, 320, "press any key to EXIT");
 }
 
-}  // namespace
-
-void uninstall_main() {
-    int gdriver, gmode;
-    int choice;
+// Removes what install() put on the drive, all but DATA.DAT, and the folders left empty.
+void remove_installation() {
     char hom[100];
     char login_hom[100];
-
-    found = 0;
-    failures = 0;
-    gdriver = 0;
-    clrscr();
-    // Wherever it is started from, the installed driver is the one to draw with; before an
-    // installation there is only the driver beside it.
-    initgraph(&gdriver, &gmode, exists(kDriver) ? "c:\\WINDOWS/Dorvalen/" : "");
-    cleardevice();
-    question_screen();
-    choice = optionYN();
-    if (choice != 1) {
-        closegraph();
-        dos_exit(0);
-    }
 
     // Out of the installed folders, so that the one it was started from can go as well.
     dos_chdir("C:\\");
@@ -124,7 +106,56 @@ void uninstall_main() {
     dos_rmdir("c:\\PROGRA~1/Dorvalen");
     dos_rmdir("c:\\WINDOWS/Dorvalen");
     dos_rmdir("c:\\WINDOWS");
+}
 
+// The result screen's lines on standard error, for a run without a screen.
+void report_result() {
+    if (found == 0) {
+        dos_error_line("END.EXE: THIS SOFTWARE IS NOT INSTALLED");
+    } else {
+        dos_error_line(failures ? "END.EXE: UNINSTALL  FAILED" : "END.EXE: UNINSTALL  COMPLETE");
+    }
+    if (exists(kRecords)) {
+        dos_error_line("END.EXE: the players' records are kept in c:\\WINDOWS\\Dorvalen\\DATA.DAT");
+    }
+}
+
+}  // namespace
+
+void uninstall_main() {
+    int gdriver, gmode;
+    int choice;
+    const char* driver_path;
+
+    found = 0;
+    failures = 0;
+    gdriver = 0;
+    clrscr();
+    // Wherever it is started from, the installed driver is the one to draw with; before an
+    // installation, or where the installed one is gone or damaged, the one beside it.
+    driver_path = driver_loads("c:\\WINDOWS/Dorvalen/") ? "c:\\WINDOWS/Dorvalen/"
+                  : driver_loads("")                   ? ""
+                                                       : nullptr;
+    if (driver_path == nullptr) {
+        // Nothing to draw the question with: the copies in the installed folders have no
+        // driver beside them. Running the uninstaller is the answer, and it is the way back
+        // from an installation whose driver broke.
+        dos_error_line("END.EXE: no whole graphics driver to draw with "
+                       "(c:\\WINDOWS/Dorvalen/EGAVGA.BGI is missing or damaged); "
+                       "removing the installation without asking");
+        remove_installation();
+        report_result();
+        dos_exit(failures ? 1 : 0);
+    }
+    initgraph(&gdriver, &gmode, driver_path);
+    cleardevice();
+    question_screen();
+    choice = optionYN();
+    if (choice != 1) {
+        closegraph();
+        dos_exit(0);
+    }
+    remove_installation();
     result_screen();
     getch();
     closegraph();

@@ -1,9 +1,11 @@
 // Setup's installation step (eight copies of the six package files, byte by byte through the
-// PC's disk services) beside the same eight copies made in-process by the host's own file copy.
+// PC's disk services, each flushed to the disk before it takes its name) beside the same eight
+// copies made in-process by the host's own file copy, each then flushed to the disk (a sync).
 // The package is the one players install, the default build's, when DORVALEN_BENCH_PACKAGE
 // names its SUPPORT folder (bench/run.sh does), else this build's. Setup shares routine names
 // with the game, so it has a benchmark program of its own.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -65,7 +67,7 @@ void BM_SetupInstallStep(benchmark::State& state) {
 BENCHMARK(BM_SetupInstallStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same eight copies into three new folders, by the host's file copy (copy_file_range where
-// it can), with no process to start.
+// it can), with no process to start, then each copy synced to the disk, as setup's are.
 void BM_CopySameFiles(benchmark::State& state) {
     const fs::path from = package_dir();
     const fs::path to = fs::temp_directory_path() / ("dorvalen-copy-" + std::to_string(getpid()));
@@ -87,6 +89,11 @@ void BM_CopySameFiles(benchmark::State& state) {
                 state.SkipWithError("a copy failed");
                 break;
             }
+        }
+        for (const auto& [file, target] : copies) {
+            int fd = ::open((to / target).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || ::fsync(fd) != 0) state.SkipWithError("a sync failed");
+            if (fd >= 0) ::close(fd);
         }
     }
     fs::remove_all(to);

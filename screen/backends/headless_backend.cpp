@@ -2,8 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "formats/png.h"
@@ -30,22 +28,6 @@ private:
 
 }  // namespace
 
-std::string read_key_script_file(const std::filesystem::path& file) {
-    std::error_code ec;
-    // A folder opens as a stream that reads nothing; taken for an empty script it would end
-    // the run at the first key wait as if the script had run out.
-    if (std::filesystem::is_directory(file, ec)) {
-        throw ProgramEnd{2, "key script " + file.string() + ": is a folder, not a file"};
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        throw ProgramEnd{2, "key script " + file.string() + ": cannot be read"};
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 HeadlessBackend::HeadlessBackend(const Settings& settings, const Framebuffer& fb, KeyQueue& keys,
                                  std::unique_ptr<HostClock> host)
     : fb_(fb),
@@ -61,7 +43,7 @@ HeadlessBackend::HeadlessBackend(const Settings& settings, const Framebuffer& fb
         source = settings.input_script->string();
     }
     try {
-        script_end_ms_ = parse_key_script(text, 0, events_);
+        script_.add(std::move(text), 0);
     } catch (const ScriptError& error) {
         throw ProgramEnd{2, source + ":" + std::to_string(error.line) + ": " + error.what};
     }
@@ -70,10 +52,7 @@ HeadlessBackend::HeadlessBackend(const Settings& settings, const Framebuffer& fb
 }
 
 void HeadlessBackend::append_script(std::string_view text) {
-    std::uint64_t from = std::max(script_end_ms_, now_ms());
-    std::vector<ScriptEvent> more;
-    script_end_ms_ = parse_key_script(text, from, more);
-    events_.insert(events_.end(), more.begin(), more.end());
+    script_.add(std::string(text), std::max(script_.end_ms(), now_ms()));
 }
 
 std::uint64_t HeadlessBackend::now_ms() { return real_clock_ ? host_->now_ms() : virtual_now_; }
@@ -89,8 +68,9 @@ bool HeadlessBackend::deliver_due(bool program_acts) {
         codes.clear();
     };
     bool delivered_all = true;
-    while (next_ < events_.size() && events_[next_].at_ms <= now) {
-        const ScriptEvent& event = events_[next_];
+    for (const ScriptEvent* next = script_.next(); next && next->at_ms <= now;
+         next = script_.next()) {
+        const ScriptEvent& event = *next;
         const bool shot = event.kind == ScriptEvent::Kind::Shot;
         std::uint64_t stamp = 0;
         if (recorder_) {
@@ -116,7 +96,7 @@ bool HeadlessBackend::deliver_due(bool program_acts) {
             codes.push_back(event.code);
             codes_at = stamp;
         }
-        ++next_;
+        script_.pop();
     }
     record_codes();
     return delivered_all;
@@ -135,8 +115,9 @@ void HeadlessBackend::advance_to(std::uint64_t t) {
 void HeadlessBackend::wait_until(std::uint64_t deadline_ms, std::uint64_t length_ms) {
     if (recorder_) recorder_->begin(Recorder::Call::Delay, now_ms(), length_ms);
     bool more = deliver_due(false);
-    while (more && next_ < events_.size() && events_[next_].at_ms < deadline_ms) {
-        advance_to(events_[next_].at_ms);
+    for (const ScriptEvent* next = script_.next(); more && next && next->at_ms < deadline_ms;
+         next = script_.next()) {
+        advance_to(next->at_ms);
         more = deliver_due(false);
     }
     advance_to(deadline_ms);
@@ -148,7 +129,7 @@ void HeadlessBackend::poll() {
     deliver_due(true);
     // A loop that tests for a key waits for one: with nothing left to come, it would wait
     // forever, so the run ends as at a key wait.
-    if (keys_.empty() && next_ == events_.size()) script_ended();
+    if (keys_.empty() && script_.next() == nullptr) script_ended();
     if (recorder_) recorder_->end();
 }
 
@@ -156,18 +137,19 @@ void HeadlessBackend::wait_for_key() {
     if (recorder_) recorder_->begin(Recorder::Call::KeyWait, now_ms());
     deliver_due(true);
     while (keys_.empty()) {
-        if (next_ == events_.size()) script_ended();
-        advance_to(events_[next_].at_ms);
+        const ScriptEvent* next = script_.next();
+        if (next == nullptr) script_ended();
+        advance_to(next->at_ms);
         deliver_due(true);
     }
     if (recorder_) recorder_->end();
 }
 
 void HeadlessBackend::run_ended() {
-    for (; next_ < events_.size(); ++next_) {
-        if (events_[next_].kind != ScriptEvent::Kind::Shot) continue;
-        take_shot(events_[next_].name);
-        if (recorder_) recorder_->final_shot(events_[next_].name);
+    for (const ScriptEvent* next = script_.next(); next; script_.pop(), next = script_.next()) {
+        if (next->kind != ScriptEvent::Kind::Shot) continue;
+        take_shot(next->name);
+        if (recorder_) recorder_->final_shot(next->name);
     }
 }
 

@@ -20,9 +20,6 @@ public:
     virtual void sleep_until(std::uint64_t ms) = 0;
 };
 
-// The text of the key script `file`; throws ProgramEnd (status 2) when it cannot be read.
-std::string read_key_script_file(const std::filesystem::path& file);
-
 class HeadlessBackend : public Backend {
 public:
     // Reads the script of `settings`; throws ProgramEnd (status 2) for a line it cannot read,
@@ -58,9 +55,7 @@ private:
     KeyQueue& keys_;
     std::optional<std::filesystem::path> shots_dir_;
     std::array<Rgb, 16> palette_{};
-    std::vector<ScriptEvent> events_;
-    std::size_t next_ = 0;
-    std::uint64_t script_end_ms_ = 0;
+    KeyScript script_;
     bool real_clock_;
     std::uint64_t virtual_now_ = 0;
     std::unique_ptr<HostClock> host_;

@@ -1,9 +1,18 @@
 #include "backends/key_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <strings.h>
+
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
-#include <strings.h>
+#include <cstring>
+
+#include "backends/backend.h"
 
 namespace pc {
 namespace {
@@ -73,6 +82,15 @@ std::string shown(std::string_view text) {
     return out;
 }
 
+// The kind of a file that is no regular file, for the message that refuses it.
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a pipe";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+    return "no regular file";
+}
+
 bool valid_shot_name(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (char c : name) {
@@ -97,73 +115,164 @@ std::vector<std::uint8_t> key_codes(std::string_view name) {
     return {};
 }
 
+namespace {
+
+// One line, without its line end, at script time `now`: its events go to `out`; the script time
+// after it.
+std::uint64_t parse_line(std::string_view line, int line_no, std::uint64_t now,
+                         std::vector<ScriptEvent>& out) {
+    if (line.size() > kMaxLineBytes) {
+        throw ScriptError{line_no, "the line is longer than " + std::to_string(kMaxLineBytes) +
+                                       " bytes"};
+    }
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+    std::string_view rest = trim_left(line);
+    if (rest.empty() || rest.front() == '#') return now;
+    std::string_view command = next_token(rest);
+
+    if (command == "text") {
+        // One blank separates the command from the typed characters, which are all kept.
+        if (!rest.empty()) rest.remove_prefix(1);
+        for (char c : rest) {
+            out.push_back({ScriptEvent::Kind::Key, now, static_cast<std::uint8_t>(c), {}});
+        }
+    } else if (command == "key") {
+        // Every token is a key name, so "key #" types '#'.
+        if (trim_left(rest).empty())
+            throw ScriptError{line_no, "key needs at least one key name"};
+        for (std::string_view name = next_token(rest); !name.empty(); name = next_token(rest)) {
+            std::vector<std::uint8_t> codes = key_codes(name);
+            if (codes.empty()) {
+                throw ScriptError{line_no, "unknown key name '" + shown(name) + "'"};
+            }
+            for (std::uint8_t code : codes)
+                out.push_back({ScriptEvent::Kind::Key, now, code, {}});
+        }
+    } else if (command == "wait") {
+        rest = without_comment(rest);
+        std::uint64_t ms = 0;
+        if (!parse_number(next_token(rest), 1'000'000'000, ms) || !trim_left(rest).empty()) {
+            throw ScriptError{line_no, "wait needs one whole number of milliseconds"};
+        }
+        now += ms;
+    } else if (command == "byte") {
+        rest = without_comment(rest);
+        if (trim_left(rest).empty()) throw ScriptError{line_no, "byte needs at least one code"};
+        for (std::string_view token = next_token(rest); !token.empty();
+             token = next_token(rest)) {
+            std::uint64_t code = 0;
+            if (!parse_number(token, 255, code)) {
+                throw ScriptError{line_no,
+                                  "byte takes codes 0 to 255, not '" + shown(token) + "'"};
+            }
+            out.push_back({ScriptEvent::Kind::Key, now, static_cast<std::uint8_t>(code), {}});
+        }
+    } else if (command == "shot") {
+        rest = without_comment(rest);
+        std::string_view name = next_token(rest);
+        if (!valid_shot_name(name) || !trim_left(rest).empty()) {
+            throw ScriptError{line_no, "shot needs one file name without a folder"};
+        }
+        out.push_back({ScriptEvent::Kind::Shot, now, 0, std::string(name)});
+    } else {
+        throw ScriptError{line_no, "unknown command '" + shown(command) +
+                                       "' (wait, key, text, byte or shot)"};
+    }
+    return now;
+}
+
+// Editors that save UTF-8 may put a byte order mark in front of the first line.
+std::size_t after_byte_order_mark(std::string_view text) {
+    return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+}
+
+// The line of `text` from `at` on, without its line end; `at` moves past it.
+std::string_view take_line(std::string_view text, std::size_t& at) {
+    std::size_t eol = text.find('\n', at);
+    std::string_view line = text.substr(at, eol == std::string_view::npos ? eol : eol - at);
+    at = eol == std::string_view::npos ? text.size() : eol + 1;
+    return line;
+}
+
+}  // namespace
+
 std::uint64_t parse_key_script(std::string_view text, std::uint64_t start_ms,
                                std::vector<ScriptEvent>& out) {
     std::uint64_t now = start_ms;
     int line_no = 0;
-    // Editors that save UTF-8 may put a byte order mark in front of the first line.
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
-    while (!text.empty()) {
-        std::size_t eol = text.find('\n');
-        std::string_view line = text.substr(0, eol);
-        text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
-        ++line_no;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-
-        std::string_view rest = trim_left(line);
-        if (rest.empty() || rest.front() == '#') continue;
-        std::string_view command = next_token(rest);
-
-        if (command == "text") {
-            // One blank separates the command from the typed characters, which are all kept.
-            if (!rest.empty()) rest.remove_prefix(1);
-            for (char c : rest) {
-                out.push_back({ScriptEvent::Kind::Key, now, static_cast<std::uint8_t>(c), {}});
-            }
-        } else if (command == "key") {
-            // Every token is a key name, so "key #" types '#'.
-            if (trim_left(rest).empty())
-                throw ScriptError{line_no, "key needs at least one key name"};
-            for (std::string_view name = next_token(rest); !name.empty(); name = next_token(rest)) {
-                std::vector<std::uint8_t> codes = key_codes(name);
-                if (codes.empty()) {
-                    throw ScriptError{line_no, "unknown key name '" + shown(name) + "'"};
-                }
-                for (std::uint8_t code : codes)
-                    out.push_back({ScriptEvent::Kind::Key, now, code, {}});
-            }
-        } else if (command == "wait") {
-            rest = without_comment(rest);
-            std::uint64_t ms = 0;
-            if (!parse_number(next_token(rest), 1'000'000'000, ms) || !trim_left(rest).empty()) {
-                throw ScriptError{line_no, "wait needs one whole number of milliseconds"};
-            }
-            now += ms;
-        } else if (command == "byte") {
-            rest = without_comment(rest);
-            if (trim_left(rest).empty()) throw ScriptError{line_no, "byte needs at least one code"};
-            for (std::string_view token = next_token(rest); !token.empty();
-                 token = next_token(rest)) {
-                std::uint64_t code = 0;
-                if (!parse_number(token, 255, code)) {
-                    throw ScriptError{line_no,
-                                      "byte takes codes 0 to 255, not '" + shown(token) + "'"};
-                }
-                out.push_back({ScriptEvent::Kind::Key, now, static_cast<std::uint8_t>(code), {}});
-            }
-        } else if (command == "shot") {
-            rest = without_comment(rest);
-            std::string_view name = next_token(rest);
-            if (!valid_shot_name(name) || !trim_left(rest).empty()) {
-                throw ScriptError{line_no, "shot needs one file name without a folder"};
-            }
-            out.push_back({ScriptEvent::Kind::Shot, now, 0, std::string(name)});
-        } else {
-            throw ScriptError{line_no, "unknown command '" + shown(command) +
-                                           "' (wait, key, text, byte or shot)"};
-        }
+    for (std::size_t at = after_byte_order_mark(text); at < text.size();) {
+        now = parse_line(take_line(text, at), ++line_no, now, out);
     }
     return now;
+}
+
+// Only a regular file of at most kMaxScriptBytes is read, so that neither a pipe that nobody
+// writes to nor an endless device can hang the PC or fill the memory before it starts.
+std::string read_key_script_file(const std::filesystem::path& file) {
+    const std::string where = "key script " + file.string() + ": ";
+    const std::string too_large =
+        where + "larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+    int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0) {
+        const int error = errno;
+        // A socket cannot even be opened.
+        if (::stat(file.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+            throw ProgramEnd{2, where + "is " + kind_of(info.st_mode) + ", not a file"};
+        }
+        throw ProgramEnd{2, where + "cannot be read: " + std::strerror(error)};
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        // A folder reads as nothing: taken for an empty script it would end the run at the
+        // first key wait as if the script had run out.
+        throw ProgramEnd{2, where + "is " + kind_of(info.st_mode) + ", not a file"};
+    }
+    if (static_cast<unsigned long long>(info.st_size) > kMaxScriptBytes) {
+        ::close(fd);
+        throw ProgramEnd{2, too_large};
+    }
+    std::string text;
+    char chunk[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0 || text.size() + static_cast<std::size_t>(got) > kMaxScriptBytes) {
+            ::close(fd);
+            if (got < 0) throw ProgramEnd{2, where + "cannot be read: " + std::strerror(errno)};
+            if (got > 0) throw ProgramEnd{2, too_large};  // it grew while we read it
+            return text;
+        }
+        text.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
+void KeyScript::add(std::string text, std::uint64_t start_ms) {
+    // Every line is read once now, so that a bad one ends the run before anything is drawn;
+    // its events are made again, a line at a time, as the clock reaches them.
+    std::vector<ScriptEvent> line_events;
+    std::uint64_t now = start_ms;
+    int line_no = 0;
+    const std::size_t first = after_byte_order_mark(text);
+    for (std::size_t at = first; at < text.size();) {
+        line_events.clear();
+        now = parse_line(take_line(text, at), ++line_no, now, line_events);
+    }
+    end_ms_ = now;
+    parts_.push_back(Part{std::move(text), first, 0, start_ms});
+}
+
+const ScriptEvent* KeyScript::next() {
+    while (next_ == events_.size()) {
+        if (parts_.empty()) return nullptr;
+        Part& part = parts_.front();
+        events_.clear();
+        next_ = 0;
+        part.now = parse_line(take_line(part.text, part.at), ++part.line, part.now, events_);
+        if (part.at >= part.text.size()) parts_.pop_front();
+    }
+    return &events_[next_];
 }
 
 }  // namespace pc

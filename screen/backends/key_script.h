@@ -1,7 +1,10 @@
 // The headless backend's key script: typed keys and snapshots, each at a script time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,5 +31,40 @@ std::vector<std::uint8_t> key_codes(std::string_view name);
 // last line. Throws ScriptError for a line that cannot be read.
 std::uint64_t parse_key_script(std::string_view text, std::uint64_t start_ms,
                                std::vector<ScriptEvent>& out);
+
+// A script holds at most this many bytes, and a line at most this many.
+constexpr std::size_t kMaxScriptBytes = 16 << 20;
+constexpr std::size_t kMaxLineBytes = 4096;
+
+// The text of the key script file `file`; throws ProgramEnd (status 2) with one line when it is
+// no regular file (a pipe nobody writes to would hang the PC, a device fill its memory), is
+// larger than kMaxScriptBytes, or cannot be read.
+std::string read_key_script_file(const std::filesystem::path& file);
+
+// A key script played a line at a time: besides its text, only the events of the line at hand
+// are held, however many keys the script types.
+class KeyScript {
+public:
+    // Appends the lines of `text`, timed from `start_ms`; throws ScriptError for the first
+    // line that cannot be read, leaving the script as it was.
+    void add(std::string text, std::uint64_t start_ms);
+    // The next event in script order, or null when none is left; valid until pop().
+    const ScriptEvent* next();
+    void pop() { ++next_; }
+    // The script time after the last line added.
+    std::uint64_t end_ms() const { return end_ms_; }
+
+private:
+    struct Part {
+        std::string text;
+        std::size_t at;  // the next line starts here
+        int line;        // lines read so far
+        std::uint64_t now;
+    };
+    std::deque<Part> parts_;
+    std::vector<ScriptEvent> events_;  // of the line at hand
+    std::size_t next_ = 0;
+    std::uint64_t end_ms_ = 0;
+};
 
 }  // namespace pc

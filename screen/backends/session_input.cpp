@@ -1,6 +1,6 @@
 #include "backends/session_input.h"
 
-#include "backends/headless_backend.h"
+#include "backends/key_script.h"
 #include "pc/settings.h"
 
 namespace pc {

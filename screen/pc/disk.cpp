@@ -49,7 +49,21 @@ bool names_program(const fs::path& host) {
     return tail == ".EXE";
 }
 
-OpenFiles& open_files() { return machine().files(); }
+// The running machine's files, kept at hand: every byte setup copies and every record the
+// winner list counts looks its stream up here.
+OpenFiles* g_open_files = nullptr;
+// The two streams the running machine opened last, while they are open: a copy's target and
+// source, or the record file, the ones its loops ask for.
+DosFile* g_latest[2] = {nullptr, nullptr};
+
+void note_latest(OpenFiles& files) {
+    if (&files != g_open_files) return;
+    const std::size_t n = files.streams.size();
+    g_latest[0] = n > 0 ? files.streams[n - 1].get() : nullptr;
+    g_latest[1] = n > 1 ? files.streams[n - 2].get() : nullptr;
+}
+
+OpenFiles& open_files() { return g_open_files ? *g_open_files : machine().files(); }
 
 // Where `file` stands among the open streams; the end for a closed, foreign or null handle.
 auto find_stream(DosFile* file) {
@@ -58,14 +72,21 @@ auto find_stream(DosFile* file) {
                         [&](const auto& s) { return s.get() == file; });
 }
 
-// The stream behind `file` when it is open; a closed or foreign handle is refused rather
-// than followed.
-DosFile* open_stream(DosFile* file) {
-    auto& streams = open_files().streams;
-    // The stream used last is nearly always the one asked for again.
-    if (!streams.empty() && streams.back().get() == file) return file;
-    return find_stream(file) == streams.end() ? nullptr : file;
+// The stream behind `file` when it is one of `files`; a closed or foreign handle is refused
+// rather than followed.
+[[gnu::noinline]] DosFile* search_streams(OpenFiles& files, DosFile* file) {
+    auto found = std::find_if(files.streams.begin(), files.streams.end(),
+                              [&](const auto& s) { return s.get() == file; });
+    return found == files.streams.end() ? nullptr : file;
 }
+
+inline DosFile* open_stream(OpenFiles& files, DosFile* file) {
+    // The stream opened last is nearly always the one asked for.
+    if (!files.streams.empty() && files.streams.back().get() == file) return file;
+    return search_streams(files, file);
+}
+
+inline DosFile* open_stream(DosFile* file) { return open_stream(open_files(), file); }
 
 // Takes the stream behind `file` out of the open ones; null for a closed or foreign handle.
 std::unique_ptr<DosFile> take_stream(DosFile* file) {
@@ -74,12 +95,13 @@ std::unique_ptr<DosFile> take_stream(DosFile* file) {
     if (found == streams.end()) return nullptr;
     std::unique_ptr<DosFile> owned = std::move(*found);
     streams.erase(found);
+    note_latest(open_files());
     return owned;
 }
 
 // How many of `wanted` bytes the disk takes now; marks `file` when it takes fewer.
-std::size_t take_from_budget(DosFile& file, std::size_t wanted) {
-    std::optional<long long>& budget = open_files().faults.write_budget;
+std::size_t take_from_budget(OpenFiles& files, DosFile& file, std::size_t wanted) {
+    std::optional<long long>& budget = files.faults.write_budget;
     if (!budget) return wanted;
     const auto left = static_cast<unsigned long long>(std::max(*budget, 0LL));
     const std::size_t taken = left < wanted ? static_cast<std::size_t>(left) : wanted;
@@ -111,10 +133,21 @@ void cut_power_at_disk_change(std::optional<long long> change) {
     disk_faults().kill_at_step = change;
 }
 
-OpenFilesPtr make_open_files() { return OpenFilesPtr(std::make_unique<OpenFiles>().release()); }
+// One machine runs at a time (boot() ends the one before), so its files are the ones at hand.
+OpenFilesPtr make_open_files() {
+    OpenFilesPtr files(std::make_unique<OpenFiles>().release());
+    g_open_files = files.get();
+    g_latest[0] = g_latest[1] = nullptr;
+    return files;
+}
 
 void OpenFilesDeleter::operator()(OpenFiles* files) const {
-    std::unique_ptr<OpenFiles> owned(files);
+    // Closing its streams at the end still reaches them through the pointer at hand.
+    std::unique_ptr<OpenFiles>(files).reset();
+    if (g_open_files == files) {
+        g_open_files = nullptr;
+        g_latest[0] = g_latest[1] = nullptr;
+    }
 }
 
 // A program that ends with files open has them closed, as DOS does; a "wb" stream that was
@@ -128,6 +161,7 @@ void close_all_files(OpenFiles& files) {
         }
     }
     files.streams.clear();
+    note_latest(files);
 }
 
 }  // namespace pc
@@ -157,24 +191,42 @@ DosFile* dos_fopen(const char* path, const char* mode) {
     file->grant_run = file->writing() && drive.holds(*host) && pc::names_program(*host);
     DosFile* handle = file.get();
     pc::open_files().streams.push_back(std::move(file));
+    pc::note_latest(pc::open_files());
     return handle;
 }
 
-std::size_t dos_fread(void* buffer, std::size_t size, std::size_t count, DosFile* file) {
-    file = pc::open_stream(file);
+// Item sizes and counts whose product the host cannot hold read or write as many as it can.
+std::size_t clamp_items(std::size_t size, std::size_t& count) {
+    std::size_t bytes = 0;
+    if (__builtin_mul_overflow(size, count, &bytes)) {
+        count = SIZE_MAX / size;
+        bytes = size * count;
+    }
+    return bytes;
+}
+
+namespace pc {
+namespace {
+
+// Reads of this many bytes or more, with the buffer empty, go straight to the caller.
+constexpr std::size_t kDirectRead = 64 * 1024;
+
+// Reads that the buffer cannot serve at once: refills, the end, large reads, bad handles.
+[[gnu::noinline]] std::size_t read_items(void* buffer, std::size_t size, std::size_t count,
+                                         DosFile* file) {
+    file = open_stream(file);
     if (file == nullptr || buffer == nullptr || size == 0 || file->writing()) return 0;
-    count = std::min(count, SIZE_MAX / size);
-    const std::size_t wanted = size * count;
+    const std::size_t wanted = clamp_items(size, count);
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < wanted) {
         if (file->next == file->end) {
             // Large reads go past the buffer, straight from the host.
-            if (wanted - done >= file->buffer.size()) {
-                done += pc::read_direct(*file, out + done, wanted - done);
+            if (wanted - done >= kDirectRead) {
+                done += read_direct(*file, out + done, wanted - done);
                 break;
             }
-            if (!pc::refill(*file)) break;
+            if (!refill(*file)) break;
         }
         const std::size_t take = std::min(wanted - done, file->end - file->next);
         std::memcpy(out + done, file->buffer.data() + file->next, take);
@@ -184,29 +236,91 @@ std::size_t dos_fread(void* buffer, std::size_t size, std::size_t count, DosFile
     return done / size;
 }
 
+// Copies an item: one of a record's size in 16-byte steps right here, the last step
+// overlapping, since a call to memcpy would cost as much again as the copy itself.
+inline void copy_bytes(unsigned char* to, const unsigned char* from, std::size_t bytes) {
+    if (bytes < 16 || bytes > 256) {
+        std::memcpy(to, from, bytes);
+        return;
+    }
+    for (std::size_t at = 0; at + 16 < bytes; at += 16) __builtin_memcpy(to + at, from + at, 16);
+    __builtin_memcpy(to + bytes - 16, from + bytes - 16, 16);
+}
+
+// The stream opened last, when `file` is it: the one the programs' loops ask for.
+inline DosFile* latest_stream(DosFile* file) {
+    return file != nullptr && (file == g_latest[0] || file == g_latest[1]) ? file : nullptr;
+}
+
+}  // namespace
+}  // namespace pc
+
+// A record a read from the buffer is the path the winner list takes a million times, so it
+// does nothing else; everything else goes the long way.
+std::size_t dos_fread(void* buffer, std::size_t size, std::size_t count, DosFile* file) {
+    DosFile* open = pc::latest_stream(file);
+    std::size_t wanted = 0;
+    // (In a writing stream `end` stays 0 while `next` counts the bytes waiting to go.)
+    if (open && buffer && !__builtin_mul_overflow(size, count, &wanted) && wanted != 0 &&
+        open->next <= open->end && wanted <= open->end - open->next) {
+        const unsigned char* from = open->buffer.data() + open->next;
+        open->next += wanted;
+        pc::copy_bytes(static_cast<unsigned char*>(buffer), from, wanted);
+        return count;
+    }
+    return pc::read_items(buffer, size, count, file);
+}
+
 std::size_t dos_fwrite(const void* buffer, std::size_t size, std::size_t count, DosFile* file) {
-    file = pc::open_stream(file);
+    pc::OpenFiles& files = pc::open_files();
+    file = pc::open_stream(files, file);
     if (file == nullptr || buffer == nullptr || size == 0 || !file->writing()) return 0;
-    count = std::min(count, SIZE_MAX / size);
     // A full disk keeps the part that fitted, as a real one does.
-    const std::size_t bytes = pc::take_from_budget(*file, size * count);
+    const std::size_t bytes = pc::take_from_budget(files, *file, clamp_items(size, count));
     if (!pc::put_bytes(*file, static_cast<const unsigned char*>(buffer), bytes)) return 0;
     return bytes / size;
 }
 
-int dos_fgetc(DosFile* file) {
-    file = pc::open_stream(file);
-    if (file == nullptr || file->writing()) return -1;
-    if (file->next == file->end && !pc::refill(*file)) return -1;
+namespace pc {
+namespace {
+
+[[gnu::noinline]] int get_byte(DosFile* file) {
+    file = open_stream(file);
+    if (file == nullptr || file->writing() || (file->next == file->end && !refill(*file))) {
+        return -1;
+    }
     return file->buffer[file->next++];
 }
 
-int dos_fputc(int byte, DosFile* file) {
-    file = pc::open_stream(file);
-    if (file == nullptr || !file->writing() || pc::take_from_budget(*file, 1) == 0) return -1;
-    if (file->next == file->buffer.size() && !pc::drain(*file)) return -1;
+[[gnu::noinline]] int put_byte(int byte, DosFile* file) {
+    OpenFiles& files = open_files();
+    file = open_stream(files, file);
+    if (file == nullptr || !file->writing()) return -1;
+    if (files.faults.write_budget && take_from_budget(files, *file, 1) == 0) return -1;
+    if (file->next == file->buffer.size() && !drain(*file)) return -1;
     file->buffer[file->next++] = static_cast<unsigned char>(byte);
     return byte & 0xFF;
+}
+
+}  // namespace
+}  // namespace pc
+
+// Setup copies byte by byte: a byte a call comes from or goes to the buffer, nothing more.
+int dos_fgetc(DosFile* file) {
+    DosFile* open = pc::latest_stream(file);
+    // Only a reading stream holds bytes to give (`end` stays 0 in a writing one).
+    if (open && open->next < open->end) return open->buffer[open->next++];
+    return pc::get_byte(file);
+}
+
+int dos_fputc(int byte, DosFile* file) {
+    DosFile* open = pc::latest_stream(file);
+    if (open && open->writing() && !pc::g_open_files->faults.write_budget &&
+        open->next < open->buffer.size()) {
+        open->buffer[open->next++] = static_cast<unsigned char>(byte);
+        return byte & 0xFF;
+    }
+    return pc::put_byte(byte, file);
 }
 
 int dos_feof(DosFile* file) {
@@ -255,14 +369,7 @@ int dos_mkdir(const char* path) {
     std::error_code ec;
     if (fs::symlink_status(*host, ec).type() != fs::file_type::not_found) return -1;
     pc::disk_step();
-    if (::mkdir(host->c_str(), 0777) != 0) return -1;
-    // The files later put into it must not outlive their folder in a power loss.
-    int parent = ::open(host->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent >= 0) {
-        ::fsync(parent);
-        ::close(parent);
-    }
-    return 0;
+    return ::mkdir(host->c_str(), 0777) == 0 ? 0 : -1;
 }
 
 int dos_remove(const char* path) {

@@ -23,6 +23,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Open-file record locks belong to the open file, as flock's do; where the host has only the
+// classic kind, that one keeps the same writers out, held by the process.
+#ifdef F_OFD_SETLK
+constexpr int kSetRecordLock = F_OFD_SETLK;
+#else
+constexpr int kSetRecordLock = F_SETLK;
+#endif
+
 // How long an open waits for a lock held by another writer before it fails.
 constexpr auto kLockPatience = 5s;
 
@@ -40,7 +48,7 @@ Lock try_record_lock(int fd, bool exclusive) {
     whole.l_type = exclusive ? F_WRLCK : F_RDLCK;
     whole.l_whence = SEEK_SET;
     for (;;) {
-        if (::fcntl(fd, F_OFD_SETLK, &whole) == 0) return Lock::Taken;
+        if (::fcntl(fd, kSetRecordLock, &whole) == 0) return Lock::Taken;
         if (errno != EINTR) {
             return errno == EAGAIN || errno == EACCES ? Lock::Busy : Lock::Unsupported;
         }
@@ -52,7 +60,7 @@ void unlock(int fd) {
     struct flock whole {};
     whole.l_type = F_UNLCK;
     whole.l_whence = SEEK_SET;
-    ::fcntl(fd, F_OFD_SETLK, &whole);
+    ::fcntl(fd, kSetRecordLock, &whole);
 }
 
 // Both locks, or none after kLockPatience. A file system that knows no locks of a kind cannot
@@ -153,11 +161,13 @@ bool open_replace(DosFile& file) {
     }
     fs::path folder = file.host.parent_path();
     if (folder.empty()) folder = ".";
+#ifdef O_TMPFILE
     if (::access("/proc/self/fd", X_OK) == 0) {
         file.fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         // EINVAL: a host that does not know the flag (Node's file system, for the web build).
         if (file.fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
     }
+#endif
     // Where the host makes no file without a name, a hidden name of its own stands in.
     for (unsigned serial = 0; file.fd < 0 && serial < 100; ++serial) {
         file.temp = folder / temp_name(file.host, serial);
@@ -256,7 +266,7 @@ std::unique_ptr<DosFile> open_host_stream(const fs::path& host, DosFile::Mode mo
                   : mode == DosFile::Mode::Append ? open_append(*file)
                                                   : open_replace(*file);
     if (!opened) return nullptr;
-    file->buffer.resize(kStreamBuffer);
+    file->buffer.allocate(kStreamBuffer);
     return file;
 }
 

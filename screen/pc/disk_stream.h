@@ -6,10 +6,31 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <vector>
+
+// A stream's buffer, on a page boundary of its own: the host copies whole pages into it fastest.
+class StreamBuffer {
+public:
+    void allocate(std::size_t bytes) {
+        storage_.resize(bytes + kPage);
+        const auto at = reinterpret_cast<std::uintptr_t>(storage_.data());
+        data_ = storage_.data() + ((kPage - at % kPage) % kPage);
+        size_ = bytes;
+    }
+    unsigned char* data() { return data_; }
+    std::size_t size() const { return size_; }
+    unsigned char& operator[](std::size_t at) { return data_[at]; }
+
+private:
+    static constexpr std::size_t kPage = 4096;
+    std::vector<unsigned char> storage_;
+    unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 struct DosFile {
     enum class Mode {
@@ -35,7 +56,7 @@ struct DosFile {
     // Read: bytes of the file this stream may still take from the host.
     long long readable = 0;
 
-    std::vector<unsigned char> buffer;
+    StreamBuffer buffer;
     std::size_t next = 0;  // Read: next byte to give; writing: bytes waiting to go
     std::size_t end = 0;   // Read: bytes of the buffer that hold data
 
@@ -49,7 +70,9 @@ struct DosFile {
 
 namespace pc {
 
-constexpr std::size_t kStreamBuffer = 64 * 1024;
+// Large enough that the host's reads cost little beside the copies out of the buffer, small
+// enough to stay in the processor's cache while they are made.
+constexpr std::size_t kStreamBuffer = 256 * 1024;
 
 // Opens `host` as a stream of `mode`; null when it cannot (a missing file, a folder, a pipe, a
 // lock that stays taken by another writer for longer than kLockPatience).

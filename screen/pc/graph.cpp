@@ -42,13 +42,26 @@ void initgraph(int* driver, int* mode, const char* path) {
             1, "graphics driver " + driver_path + " (" + host + ") is missing; " + remedy};
     }
     if (!error.empty() || !pc::parse_driver(bytes, data, error)) {
+        // A damaged installed driver still marks an installation, which setup refuses.
         throw pc::ProgramEnd{1, "graphics driver " + driver_path + " (" + host +
-                                    ") is damaged: " + error + "; " + remedy};
+                                    ") is damaged: " + error + "; " +
+                                    (path && *path ? "run END.EXE, then setup" : remedy)};
     }
 
     machine().open_graphics(std::move(data), join_dos(path, "TRIP.CHR"));
     if (driver) *driver = 9;  // VGA, found by detection
     if (mode) *mode = 2;      // 640x480, 16 colours
+}
+
+int driver_loads(const char* path) {
+    std::vector<std::uint8_t> bytes;
+    std::string host;
+    std::string error;
+    pc::DriverData data;
+    return pc::read_support_file(join_dos(path, "EGAVGA.BGI"), bytes, host, error) &&
+                   error.empty() && pc::parse_driver(bytes, data, error)
+               ? 1
+               : 0;
 }
 
 void closegraph() { machine().close_graphics(); }

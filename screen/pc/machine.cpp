@@ -110,9 +110,14 @@ void Machine::set_tone(int hz) {
     tone_ = hz;
     std::uint64_t at = now_ms();
     sound_events_.push_back({at, hz});
-    if (sound_log_) {
-        std::fprintf(sound_log_.get(), "%llu %d\n", static_cast<unsigned long long>(at), hz);
-        std::fflush(sound_log_.get());
+    if (sound_log_ &&
+        (std::fprintf(sound_log_.get(), "%llu %d\n", static_cast<unsigned long long>(at), hz) < 0 ||
+         std::fflush(sound_log_.get()) != 0)) {
+        // Like an unwritable snapshot folder: a log with holes would pass for the whole sound.
+        const int error = errno;
+        sound_log_.reset();
+        throw ProgramEnd{2, "DORVALEN_SOUND_LOG: " + settings_.sound_log->string() +
+                                " cannot be written: " + std::strerror(error)};
     }
     backend_->set_tone(hz);
 }
@@ -121,7 +126,11 @@ void Machine::finish() {
     if (finished_) return;
     finished_ = true;
     close_all_files(*files_);
-    set_tone(0);
+    try {
+        set_tone(0);
+    } catch (const ProgramEnd& end) {
+        late_failure_ = end.message;
+    }
     backend_->run_ended();
     if (settings_.shots_dir && graphics_used_) {
         std::string error;
@@ -141,6 +150,14 @@ Machine& boot(Settings settings) {
     return *g_machine;
 }
 
-void shutdown() { g_machine.reset(); }
+std::string shutdown() {
+    std::string failure;
+    if (g_machine) {
+        g_machine->finish();
+        failure = g_machine->late_failure();
+    }
+    g_machine.reset();
+    return failure;
+}
 
 }  // namespace pc

@@ -80,6 +80,9 @@ public:
 
     // Writes exit.png (when snapshots are on) and closes files and sound; idempotent.
     void finish();
+    // What finish() could not do that ends the run with a failure (a sound log that could not
+    // be written), or empty.
+    const std::string& late_failure() const { return late_failure_; }
 
 private:
     // The stroke font as loaded so far; stroke_font() is the one that loads it.
@@ -102,14 +105,15 @@ private:
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> sound_log_{nullptr, &std::fclose};
     std::unique_ptr<Backend> backend_;
     bool finished_ = false;
+    std::string late_failure_;
 };
 
 // The running machine; boot() must have been called.
 Machine& machine();
 // Starts a new machine with `settings` (ending the one before); throws ProgramEnd on failure.
 Machine& boot(Settings settings);
-// Ends the running machine, if any.
-void shutdown();
+// Ends the running machine, if any; what its end could not do (see late_failure), or empty.
+std::string shutdown();
 
 // Closes every stream still open (disk.cpp).
 void close_all_files(OpenFiles& files);

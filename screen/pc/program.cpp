@@ -18,7 +18,11 @@ int run_program(const char* title, void (*body)()) {
         status = 1;
         std::fprintf(stderr, "%s: %s\n", title, error.what());
     }
-    pc::shutdown();
+    // The last tone's end is logged only as the machine ends.
+    if (std::string failure = pc::shutdown(); !failure.empty()) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        if (status == 0) status = 2;
+    }
     return status;
 }
 

@@ -1,6 +1,10 @@
 // The built GAME.EXE as a user runs it: headless, from a key script, on its own drive.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "rig/picture.h"
@@ -92,7 +96,13 @@ TEST_F(GameExe, StartUpFailuresSayWhatAndWhere) {
         {"bad script line", true, "key 7\nwait soon\n", {}, 2, {"moves.txt:2:", "wait"}},
         {"unknown backend", true, "key 7\n", {{"DORVALEN_VIDEO", "tty"}}, 2, {"DORVALEN_VIDEO"}},
         {"bad volume", true, "key 7\n", {{"DORVALEN_VOLUME", "loud"}}, 2, {"DORVALEN_VOLUME"}},
+        // A key script that is no regular file would hang the PC or fill its memory.
+        {"script from a device", true, "", {{"DORVALEN_INPUT", "/dev/zero"}}, 2,
+         {"/dev/zero", "a device, not a file"}},
+        {"script from a pipe", true, "", {{"DORVALEN_INPUT", "pipe"}}, 2,
+         {"pipe: is a pipe, not a file"}},
     };
+    ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0600), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(root_ / "drive");
@@ -126,6 +136,20 @@ TEST_F(GameExe, DamagedDriverEndsBeforeDrawingAndAMissingFontFallsBack) {
     run = play("key 7\n");
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.error_text.find("damaged"), std::string::npos) << run.error_text;
+    // A damaged driver still marks the installation, so setup would refuse: the way back.
+    EXPECT_NE(run.error_text.find("run END.EXE, then setup"), std::string::npos) << run.error_text;
+    EXPECT_EQ(run.error_text.find("setup installs it"), std::string::npos) << run.error_text;
+}
+
+// A sound log that cannot be written ends the run at the first tone, with one line that says
+// which and why, as an unwritable snapshot folder does.
+TEST_F(GameExe, AnUnwritableSoundLogEndsTheRun) {
+    install();
+    // 5 again is an invalid key, and its beep the first tone.
+    auto run = play("key 7\nwait 1100\nkey 5 5\n", {{"DORVALEN_SOUND_LOG", "/dev/full"}});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.error_text, "DORVALEN_SOUND_LOG: /dev/full cannot be written: " +
+                                  std::string(std::strerror(ENOSPC)) + "\n");
 }
 
 }  // namespace

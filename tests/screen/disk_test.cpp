@@ -275,6 +275,33 @@ TEST(DiskStreams, WbTakesTheNameOnlyAtASuccessfulClose) {
     EXPECT_TRUE(fs::is_symlink(pc.host("Program Files/link.bin")));
 }
 
+// A reader takes the file as it stood between two changes and reads no further: what is
+// appended after its open, or cut and written anew at its end, never mixes into its records.
+TEST(DiskStreams, ReadersSeeTheFileAsItStoodAtTheirOpen) {
+    HeadlessPc pc("", new_drive());
+    const fs::path file = pc.host("DATA.DAT");
+    put_host_bytes(file, std::string(240, 'a') + "torn");
+    DosFile* reader = dos_fopen("c:\\DATA.DAT", "rb");
+    ASSERT_NE(reader, nullptr);
+    // A store beside it: the torn tail cut, a record appended.
+    DosFile* writer = dos_fopen("c:\\DATA.DAT", "ab");
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(dos_ftruncate(writer, 240), 0);
+    const std::string record(120, 'b');
+    EXPECT_EQ(dos_fwrite(record.data(), 120, 1, writer), 1u);
+    EXPECT_EQ(dos_fclose(writer), 0);
+    std::array<char, 120> got{};
+    int whole = 0;
+    while (dos_fread(got.data(), got.size(), 1, reader) == 1) {
+        EXPECT_EQ(std::string(got.data(), got.size()), std::string(120, 'a'));
+        ++whole;
+    }
+    EXPECT_EQ(whole, 2);
+    EXPECT_NE(dos_feof(reader), 0);
+    dos_fclose(reader);
+    EXPECT_EQ(host_bytes(file), std::string(240, 'a') + record);
+}
+
 // Writes beyond the host's file size limit fail, as a full disk would.
 class FileSizeLimit {
 public:

@@ -1,8 +1,16 @@
 // Key scripts: key names and their codes, the commands and their times, and odd scripts (a
-// byte order mark, stray control bytes, a folder named as the script).
+// byte order mark, stray control bytes, a folder, a pipe, a device or a socket named as the
+// script, a script or a line far too long).
 #include "backends/key_script.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
 
 #include "pc/machine.h"
 #include "rig/temp_folder.h"
@@ -157,6 +165,81 @@ TEST(OddKeyScript, AFolderNamedAsTheScriptEndsTheRunWithStatusTwo) {
         EXPECT_NE(end.message.find(folder.path().string()), std::string::npos) << end.message;
         EXPECT_NE(end.message.find("folder"), std::string::npos) << end.message;
     }
+}
+
+
+// Only a regular file of reasonable size is a script: a pipe that nobody writes to, a device
+// that never ends, a socket or a file far too large end the run before anything is drawn, with
+// one line naming the script and what it is, and status 2.
+TEST(OddKeyScript, NoRegularFileOrOneTooLargeEndsTheRunWithStatusTwo) {
+    testing::TempFolder folder("dorvalen-audit-script");
+    const std::filesystem::path fifo = folder.path() / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::filesystem::path socket_file = folder.path() / "socket";
+    int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_file.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::filesystem::path huge = folder.path() / "huge.keys";
+    std::ofstream(huge) << "key 7\n";
+    std::filesystem::resize_file(huge, kMaxScriptBytes + 1);
+    const std::filesystem::path long_line = folder.path() / "long.keys";
+    std::ofstream(long_line) << "key 7\n" << "text " << std::string(kMaxLineBytes, 'a') << "\n";
+    struct Case {
+        std::filesystem::path script;
+        std::string says;
+    };
+    const Case cases[] = {
+        {fifo, "is a pipe, not a file"},
+        {"/dev/zero", "is a device, not a file"},
+        {"/dev/urandom", "is a device, not a file"},
+        {socket_file, "is a socket, not a file"},
+        {huge, "larger than 16 MiB"},
+        {long_line, ":2: the line is longer than 4096 bytes"},
+        {folder.path() / "missing", "cannot be read"},
+    };
+    for (const Case& c : cases) {
+        Settings settings;
+        settings.video = Settings::Video::Headless;
+        settings.real_clock = false;
+        settings.drive_c = folder.path() / "drive";
+        settings.login = "player";
+        settings.input_script = c.script;
+        try {
+            boot(settings);
+            shutdown();
+            ADD_FAILURE() << c.script << " was taken for a script";
+        } catch (const ProgramEnd& end) {
+            EXPECT_EQ(end.status, 2) << c.script;
+            EXPECT_EQ(end.message.find('\n'), std::string::npos) << end.message;
+            EXPECT_NE(end.message.find(c.script.string()), std::string::npos) << end.message;
+            EXPECT_NE(end.message.find(c.says), std::string::npos) << end.message;
+        }
+    }
+    ::close(sock);
+}
+
+// A line of the longest length is read; the script plays a line at a time, in order, and
+// scripts added later follow it.
+TEST(OddKeyScript, TheLongestLineIsReadAndLinesPlayInOrder) {
+    const std::string longest = "text " + std::string(kMaxLineBytes - 5, 'z');
+    KeyScript script;
+    script.add("key 1\nwait 10\n" + longest + "\nshot s\n", 0);
+    script.add("key 2\n", 50);
+    std::string typed;
+    std::vector<std::uint64_t> times;
+    for (const ScriptEvent* e = script.next(); e; script.pop(), e = script.next()) {
+        typed += e->kind == ScriptEvent::Kind::Shot ? '#' : static_cast<char>(e->code);
+        times.push_back(e->at_ms);
+    }
+    EXPECT_EQ(typed, "1" + std::string(kMaxLineBytes - 5, 'z') + "#2");
+    EXPECT_EQ(times.front(), 0u);
+    EXPECT_EQ(times[1], 10u);
+    EXPECT_EQ(times.back(), 50u);
+    EXPECT_EQ(script.end_ms(), 50u);
+    EXPECT_THROW(script.add("key 3\nkey Nonsense\n", 60), ScriptError);
+    EXPECT_EQ(script.next(), nullptr);  // a script that failed adds nothing
 }
 
 }  // namespace

@@ -77,13 +77,15 @@ TEST_P(FullDiskInstall, NamesEveryTargetLeftShortAndFails) {
         } else {
             ++short_rows;
             EXPECT_NE(line, "") << row.host << " is not whole and not named:\n" << errors;
-            EXPECT_NE(line.find("writing failed"), std::string::npos) << line;
+            EXPECT_NE(line.find("writing failed; run END.EXE, then setup"), std::string::npos)
+                << line;
             EXPECT_FALSE(fs::exists(target)) << row.host << " is left half-written";
         }
     }
     EXPECT_GT(short_rows, 0);
     EXPECT_TRUE(shows_text(rig.shot("outcome"), 150, 250, 2, 1, "INSTALL  FAILED"));
     EXPECT_FALSE(shows_text(rig.shot("outcome"), 150, 250, 2, 1, "INSTALL  SUCCESSFULL"));
+    EXPECT_TRUE(shows_text(rig.shot("outcome"), 150, 275, 1, 1, "run END.EXE, then setup"));
     // The record file needs no room and is made whatever the disk holds.
     EXPECT_TRUE(fs::is_regular_file(rig.drive() / kInstallDir / "data.dat"));
 }
@@ -129,6 +131,7 @@ TEST(FullDiskInstall, WithRoomForEveryByteSucceeds) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(errors, "");
     EXPECT_TRUE(shows_text(rig.shot("outcome"), 150, 250, 2, 1, "INSTALL  SUCCESSFULL"));
+    EXPECT_FALSE(shows_text(rig.shot("outcome"), 150, 275, 1, 1, "run END.EXE, then setup"));
 }
 
 }  // namespace

@@ -81,5 +81,62 @@ TEST(Uninstall, ThenSetupInstallsAgainOverTheKeptRecords) {
               package_files().at("EGAVGA.bgi"));
 }
 
+
+struct BrokenDriver {
+    const char* name;
+    void (*harm)(const fs::path& driver);
+};
+
+void PrintTo(const BrokenDriver& c, std::ostream* os) { *os << c.name; }
+
+class BrokenInstalledDriver : public ::testing::TestWithParam<BrokenDriver> {};
+
+// The installed copies have no driver beside them: with the installed one gone or damaged they
+// cannot show their question, and remove the installation all the same, saying so, for that is
+// the way back; started from the package, END.EXE asks with the driver beside it.
+TEST_P(BrokenInstalledDriver, TheUninstallerStillRemovesTheInstallation) {
+    for (bool from_package : {false, true}) {
+        SCOPED_TRACE(from_package ? "from the package" : "from the program directory");
+        SetupRig rig(kInstall);
+        ASSERT_EQ(rig.run_setup(), 0);
+        write_file(rig.drive() / kInstallDir / "data.dat", std::string(120, 'r'));
+        GetParam().harm(rig.drive() / kInstallDir / "EGAVGA.BGI");
+        rig.pc().pc().keys().clear();
+        rig.pc().type("key Tab Enter Space\n");
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(rig.run_uninstall(from_package ? rig.support() : rig.drive() / kProgramDir), 0);
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(fs::exists(rig.drive() / kProgramDir));
+        EXPECT_FALSE(fs::exists(rig.drive() / kStartMenu));
+        auto left = tree(rig.drive() / "WINDOWS");
+        EXPECT_EQ(left.size(), 2u);
+        EXPECT_EQ(left["Dorvalen/data.dat"], std::string(120, 'r'));
+        if (from_package) {
+            EXPECT_EQ(errors, "");
+            EXPECT_TRUE(shows_text(screen(), 150, 150, 2, 1, "UNINSTALL  COMPLETE"));
+        } else {
+            EXPECT_EQ(errors,
+                      "END.EXE: no whole graphics driver to draw with "
+                      "(c:\\WINDOWS/Dorvalen/EGAVGA.BGI is missing or damaged); removing the "
+                      "installation without asking\n"
+                      "END.EXE: UNINSTALL  COMPLETE\n"
+                      "END.EXE: the players' records are kept in "
+                      "c:\\WINDOWS\\Dorvalen\\DATA.DAT\n");
+        }
+        // And setup installs again.
+        rig.pc().pc().keys().clear();
+        rig.pc().type(kInstall);
+        EXPECT_EQ(rig.run_setup(), 0);
+        EXPECT_EQ(read_file(rig.drive() / kInstallDir / "EGAVGA.BGI"),
+                  package_files().at("EGAVGA.bgi"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Driver, BrokenInstalledDriver,
+    ::testing::Values(BrokenDriver{"CutShort", [](const fs::path& d) { fs::resize_file(d, 4096); }},
+                      BrokenDriver{"Missing", [](const fs::path& d) { fs::remove(d); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace setup_test

@@ -6,6 +6,9 @@
 // ("" is the current directory). *driver 0 asks for detection; *mode receives the mode.
 // A missing or damaged driver file ends the program with one line on standard error.
 void initgraph(int* driver, int* mode, const char* path);
+// 1 when the DOS directory `path` holds a whole EGAVGA.BGI, one that initgraph would load; else
+// 0. For a program that has another driver to turn to.
+int driver_loads(const char* path);
 // Ends graphics; the last picture stays as the run's final screen.
 void closegraph();
 // Clears the whole screen to black.
