@@ -9,11 +9,20 @@ namespace pc {
 
 ShownPicture::ShownPicture() : shown_(static_cast<std::size_t>(kScreenWidth) * kScreenHeight) {}
 
-std::optional<ScreenRect> ShownPicture::take_changes(const std::uint8_t* now) {
+std::optional<ScreenRect> ShownPicture::take_changes(const Framebuffer& fb) {
+    const std::uint8_t* now = fb.data();
     const auto row_bytes = static_cast<std::size_t>(kScreenWidth);
+    // Bands not drawn in since the last take still hold what it left there: what is shown.
+    const std::uint64_t since = version_;
+    const bool all = !taken_;
+    version_ = fb.version();
+    taken_ = true;
+    auto drawn_in = [&](int y) {
+        return all || fb.band_version(y / Framebuffer::kBandRows) > since;
+    };
     auto row_differs = [&](int y) {
         const std::size_t at = static_cast<std::size_t>(y) * row_bytes;
-        return std::memcmp(&shown_[at], now + at, row_bytes) != 0;
+        return drawn_in(y) && std::memcmp(&shown_[at], now + at, row_bytes) != 0;
     };
     int top = 0;
     while (top < kScreenHeight && !row_differs(top)) ++top;
@@ -31,6 +40,7 @@ std::optional<ScreenRect> ShownPicture::take_changes(const std::uint8_t* now) {
     for (int y = top; y <= bottom; ++y) {
         const std::uint8_t* a = &shown_[static_cast<std::size_t>(y) * row_bytes];
         const std::uint8_t* b = now + static_cast<std::size_t>(y) * row_bytes;
+        if (!drawn_in(y)) continue;
         int x = 0;
         while (x + 8 <= left && word(a, x) == word(b, x)) x += 8;
         while (x < left && a[x] == b[x]) ++x;
@@ -49,8 +59,10 @@ std::optional<ScreenRect> ShownPicture::take_changes(const std::uint8_t* now) {
     return rect;
 }
 
-void ShownPicture::take_all(const std::uint8_t* now) {
-    std::memcpy(shown_.data(), now, shown_.size());
+void ShownPicture::take_all(const Framebuffer& fb) {
+    std::memcpy(shown_.data(), fb.data(), shown_.size());
+    version_ = fb.version();
+    taken_ = true;
 }
 
 }  // namespace pc

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "pc/framebuffer.h"
+
 namespace pc {
 
 struct ScreenRect {
@@ -17,14 +19,17 @@ class ShownPicture {
   public:
     ShownPicture();
 
-    // The smallest rectangle holding every pixel of `now` (640 x 480 indices) that differs
-    // from what is shown, which from then on counts as shown; nothing when none differs.
-    std::optional<ScreenRect> take_changes(const std::uint8_t* now);
-    // Everything counts as shown as it is in `now`.
-    void take_all(const std::uint8_t* now);
+    // The smallest rectangle holding every pixel of `fb` that differs from what is shown,
+    // which from then on counts as shown; nothing when none differs. Only the bands drawn in
+    // since the last take are compared.
+    std::optional<ScreenRect> take_changes(const Framebuffer& fb);
+    // Everything counts as shown as it is in `fb`.
+    void take_all(const Framebuffer& fb);
 
   private:
     std::vector<std::uint8_t> shown_;
+    std::uint64_t version_ = 0;  // of the framebuffer when it was last taken
+    bool taken_ = false;         // shown_ holds a take of some framebuffer
 };
 
 }  // namespace pc

@@ -79,6 +79,15 @@ StopSignals::StopSignals() {
     requested_ = false;
     leaving_ = false;
     wake();
+    // Never closed, as the semaphore is never destroyed: a handler may still be writing.
+    int ends[2];
+    if (wake_read_ < 0 && pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+        wake_read_ = ends[0];
+        wake_write_ = ends[1];
+    }
+    // A stop that an earlier backend heard is not this one's.
+    for (char left = 0; wake_read_ >= 0 && read(wake_read_, &left, 1) == 1;) {
+    }
     watcher_ = std::thread([this] { watch(); });
     struct sigaction action {};
     action.sa_handler = &StopSignals::on_signal;
@@ -99,6 +108,10 @@ void StopSignals::on_signal(int) {
     int saved_errno = errno;
     requested_ = true;
     sem_post(&wake());
+    if (int fd = wake_write_; fd >= 0) {
+        char stop = 1;
+        [[maybe_unused]] ssize_t written = write(fd, &stop, 1);
+    }
     errno = saved_errno;
 }
 

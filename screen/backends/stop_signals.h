@@ -44,12 +44,16 @@ class StopSignals {
 
     // SIGINT or SIGTERM came: the program is to end with status 0.
     static bool requested() { return requested_; }
+    // Readable once a stop is asked for, for a wait outside SDL's event queue; -1 when none.
+    static int wake_fd() { return wake_read_; }
 
   private:
     static void on_signal(int);
     void watch();
 
     static inline std::atomic<bool> requested_{false};
+    static inline std::atomic<int> wake_read_{-1};
+    static inline std::atomic<int> wake_write_{-1};
     std::atomic<bool> leaving_{false};
     std::thread watcher_;
     struct sigaction old_int_ {};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "backends/backend.h"
+#include "backends/display_wait.h"
 #include "backends/frame_pacing.h"
 #include "backends/key_map.h"
 #include "backends/screenshot.h"
@@ -96,6 +97,7 @@ class WindowBackend : public Backend {
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
     // After the window in the members' order: it ends first.
     std::unique_ptr<WindowPresenter> presenter_;
+    std::unique_ptr<DisplayWait> display_wait_;  // none: SDL's own waits
     std::unique_ptr<SdlSpeaker> speaker_;
 
     std::uint64_t shown_version_ = 0;  // of the framebuffer when it was last presented
@@ -168,6 +170,7 @@ void WindowBackend::open_window() {
         SDL_EventState(type, SDL_IGNORE);
     }
     SDL_StartTextInput();
+    display_wait_ = DisplayWait::make(window_.get());
 }
 
 void WindowBackend::read_refresh_rate() {
@@ -246,8 +249,11 @@ void WindowBackend::graphics_opened(const std::array<Rgb, 16>& palette) {
 
 void WindowBackend::handle_pending() {
     if (StopSignals::requested()) throw ProgramEnd{0, ""};
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) handle(event);
+    if (!display_wait_ || display_wait_->events_waiting()) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handle(event);
+        if (display_wait_) display_wait_->pumped();
+    }
     input_.release(now_ms());
 }
 
@@ -255,6 +261,10 @@ void WindowBackend::wait_event(std::optional<Clock::time_point> until) {
     SDL_Event event;
     if (!until) {
         if (SDL_WaitEvent(&event)) handle(event);
+        return;
+    }
+    if (display_wait_) {
+        display_wait_->sleep_until(*until);
         return;
     }
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*until - Clock::now());

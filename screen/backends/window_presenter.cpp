@@ -55,10 +55,10 @@ class RendererPresenter : public WindowPresenter {
         whole = whole || stale_;
         std::optional<ScreenRect> rect;
         if (whole) {
-            shown_.take_all(fb.data());
+            shown_.take_all(fb);
             rect = kWholeScreen;
         } else {
-            rect = shown_.take_changes(fb.data());
+            rect = shown_.take_changes(fb);
             if (!rect) return;
         }
         convert(fb, *rect, argb, pixels_);
@@ -109,10 +109,10 @@ class SurfacePresenter : public WindowPresenter {
         }
         std::optional<ScreenRect> rect;
         if (whole) {
-            shown_.take_all(fb.data());
+            shown_.take_all(fb);
             rect = kWholeScreen;
         } else {
-            rect = shown_.take_changes(fb.data());
+            rect = shown_.take_changes(fb);
             if (!rect) return;
         }
         const Placement p = place(surface->w, surface->h);
@@ -135,8 +135,20 @@ class SurfacePresenter : public WindowPresenter {
     void draw(const Framebuffer& fb, const ScreenRect& r, const Placement& p,
               SDL_Surface* surface) {
         const int width = r.w * p.scale;
-        row_.resize(static_cast<std::size_t>(width));
         auto* base = static_cast<std::uint8_t*>(surface->pixels);
+        if (p.scale == 1 && p.x >= 0 && p.y >= 0) {
+            // The size the window opens at: each pixel straight to its place.
+            const std::array<std::uint32_t, 16> colours = colours_;
+            for (int y = r.y; y < r.y + r.h; ++y) {
+                const std::uint8_t* from = fb.data() + static_cast<std::size_t>(y) * kScreenWidth;
+                auto* to = reinterpret_cast<std::uint32_t*>(
+                               base + static_cast<std::ptrdiff_t>(p.y + y) * surface->pitch) +
+                           p.x;
+                for (int x = r.x; x < r.x + r.w; ++x) to[x] = colours[from[x] & 15];
+            }
+            return;
+        }
+        row_.resize(static_cast<std::size_t>(width));
         for (int y = r.y; y < r.y + r.h; ++y) {
             const std::uint8_t* from = fb.data() + static_cast<std::size_t>(y) * kScreenWidth;
             std::uint32_t* to = row_.data();

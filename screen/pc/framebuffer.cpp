@@ -95,6 +95,7 @@ void Framebuffer::plot(int x, int y, int colour) {
 void Framebuffer::clear(int colour) {
     const std::uint8_t c = index_of(colour);
     bool changed = false;
+    const std::uint64_t filled = uniform_ == c ? bands_ : ~std::uint64_t{0};
     if (uniform_ == c) {
         // Only the bands drawn in since the screen was all of this colour can differ from it,
         // and each run of them is a stretch of whole rows.
@@ -117,7 +118,12 @@ void Framebuffer::clear(int colour) {
     } else {
         changed = fill_rows(pixels_, 0, 0, kScreenHeight - 1, kScreenWidth, c);
     }
-    if (changed) ++version_;
+    if (changed) {
+        ++version_;
+        for (int band = 0; band < kBands; ++band) {
+            if (filled >> band & 1) band_versions_[band] = version_;
+        }
+    }
     uniform_ = c;
     bands_ = 0;
 }
@@ -131,6 +137,7 @@ void Framebuffer::note_change(long long top, long long bottom) {
               last = static_cast<int>(bottom) / kBandRows;
     bands_ |= (last == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << last) - 1) &
               ~((std::uint64_t{1} << first) - 1);
+    std::fill(band_versions_.begin() + first, band_versions_.begin() + last + 1, version_);
 }
 
 void Framebuffer::fill_rect(int left, int top, int right, int bottom, const FillPattern& pattern,

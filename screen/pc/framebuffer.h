@@ -45,6 +45,11 @@ class Framebuffer {
     const std::uint8_t* data() const { return pixels_.data(); }
     // Grows on every change; a presenter compares it to see whether to show a new frame.
     std::uint64_t version() const { return version_; }
+    // The screen in bands of eight rows: the version at which band `band` last changed, so that
+    // a presenter looks only at the rows drawn in since it last looked.
+    static constexpr int kBandRows = 8;
+    static constexpr int kBands = kScreenHeight / kBandRows;
+    std::uint64_t band_version(int band) const { return band_versions_[band]; }
 
     // Palette indices are four bits; anything wider is folded the way the colour register would.
     static constexpr std::uint8_t index_of(int colour) {
@@ -52,10 +57,7 @@ class Framebuffer {
     }
 
   private:
-    // The screen in bands of eight rows, for clear: which were drawn in since the screen was
-    // last all of one colour.
-    static constexpr int kBandRows = 8;
-    static constexpr int kBands = kScreenHeight / kBandRows;
+    // For clear, which bands were drawn in since the screen was last all of one colour.
     static_assert(kBands <= 64 && kBands * kBandRows == kScreenHeight);
 
     // A change of the rows top to bottom (clipped to the screen): a new version, and their
@@ -72,6 +74,7 @@ class Framebuffer {
     std::uint64_t version_ = 0;
     std::uint8_t uniform_ = 0;  // the colour of the whole screen, but for the bands drawn in
     std::uint64_t bands_ = 0;   // bit b: rows 8b to 8b + 7 have been drawn in
+    std::array<std::uint64_t, kBands> band_versions_{};
 };
 
 }  // namespace pc

@@ -27,7 +27,7 @@ struct Window {
     ShownPicture shown;
 
     std::optional<ScreenRect> present(const Framebuffer& fb) {
-        const std::optional<ScreenRect> rect = shown.take_changes(fb.data());
+        const std::optional<ScreenRect> rect = shown.take_changes(fb);
         if (!rect) return rect;
         for (int y = rect->y; y < rect->y + rect->h; ++y) {
             const std::size_t at = static_cast<std::size_t>(y) * kScreenWidth + rect->x;
@@ -69,6 +69,14 @@ TEST(ChangedRect, AfterAnyDrawingAndPresentsTheWindowShowsTheFramebuffer) {
          true},
         {"a clear", [](Framebuffer& fb) { fb.clear(1); }, true},
         {"a circle", [](Framebuffer& fb) { fb.draw_circle(320, 240, 100, 15); }, true},
+        {"the same clear again, which refills only the bands drawn in",
+         [](Framebuffer& fb) { fb.clear(1); }, true},
+        {"a glyph across two bands, then a pixel in a band shown unchanged",
+         [&](Framebuffer& fb) {
+             fb.draw_glyph(10, 4, glyph, 8, 1, 7, -1);
+             fb.plot(630, 470, 2);
+         },
+         true},
     };
     Framebuffer fb;
     Window window;
