@@ -41,7 +41,7 @@ key_median_limit_ms=3
 refresh_ms=16.7
 # The web page: what a visit to the game loads, its first picture, and a tab left on the board.
 web_size_limit_kib=200
-first_frame_limit_ms=300
+web_first_frame_limit_ms=300
 web_idle_cpu_limit=0.5
 
 say() { echo "bench: $*" >&2; }
@@ -327,7 +327,7 @@ fi
 # --- the web package in headless Chromium -------------------------------------------------
 # Built in Release beside the benchmarks (tools/build_web.sh); measured by bench/web_bench.mjs.
 web_rows=("web package: game.wasm and JavaScript, gzipped|≤ $web_size_limit_kib KiB"
-          "web page: first frame after navigation (local server)|≤ $first_frame_limit_ms ms"
+          "web page: first frame after navigation (local server)|≤ $web_first_frame_limit_ms ms"
           "idle CPU of the page's tab on the board screen|≤ ${web_idle_cpu_limit}% of one core"
           "key to canvas in the page|median < $refresh_ms ms (one animation frame)")
 web_missing() {
@@ -361,7 +361,7 @@ else
             fi
         }
         figure 0 "${size:+$size KiB ($parts)}" "${size:-0} <= $web_size_limit_kib"
-        figure 1 "${first:+$first ms}" "${first:-0} <= $first_frame_limit_ms"
+        figure 1 "${first:+$first ms}" "${first:-0} <= $web_first_frame_limit_ms"
         figure 2 "${idle:+$idle% of one core over 5 s}" "${idle:-0} <= $web_idle_cpu_limit"
         med=$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$key")
         figure 3 "${key#key to canvas: }" "${med:-99} < $refresh_ms"
