@@ -43,42 +43,42 @@ std::string set_action(Options& options, Action action, std::string_view name) {
 }
 
 const std::array kOptions{
-    OptionSpec{
+    LauncherOption{
         "--help", "", "show this help and exit",
         [](Options& o, const std::string&) { return set_action(o, Action::Help, "--help"); }},
-    OptionSpec{
+    LauncherOption{
         "--version", "", "print the version and exit",
         [](Options& o, const std::string&) { return set_action(o, Action::Version, "--version"); }},
-    OptionSpec{
+    LauncherOption{
         "--setup", "", "run the installer again",
         [](Options& o, const std::string&) { return set_action(o, Action::Setup, "--setup"); }},
-    OptionSpec{"--uninstall", "", "run the uninstaller END.EXE (DATA.DAT is kept)",
+    LauncherOption{"--uninstall", "", "run the uninstaller END.EXE (DATA.DAT is kept)",
                [](Options& o, const std::string&) {
                    return set_action(o, Action::Uninstall, "--uninstall");
                }},
-    OptionSpec{"--drive", "DIR", "use DIR as drive C: (instead of DORVALEN_DRIVE_C)",
+    LauncherOption{"--drive", "DIR", "use DIR as drive C: (instead of DORVALEN_DRIVE_C)",
                [](Options& o, const std::string& value) {
                    if (value.empty()) return std::string("option --drive needs a folder");
                    o.drive = value;
                    return std::string();
                }},
-    OptionSpec{"--fullscreen", "", "start the game full screen (DORVALEN_FULLSCREEN=yes)",
+    LauncherOption{"--fullscreen", "", "start the game full screen (DORVALEN_FULLSCREEN=yes)",
                [](Options& o, const std::string&) { return set_full_screen(o, true); }},
-    OptionSpec{"--window", "", "start the game in a window (DORVALEN_FULLSCREEN=no)",
+    LauncherOption{"--window", "", "start the game in a window (DORVALEN_FULLSCREEN=no)",
                [](Options& o, const std::string&) { return set_full_screen(o, false); }},
-    OptionSpec{"--volume", "N", "speaker loudness, 0 (mute) to 100 (DORVALEN_VOLUME)",
+    LauncherOption{"--volume", "N", "speaker loudness, 0 (mute) to 100 (DORVALEN_VOLUME)",
                [](Options& o, const std::string& value) { return set_volume(o, value); }},
-    OptionSpec{"--record", "FILE",
+    LauncherOption{"--record", "FILE",
                "write the session into FILE as a key script that replays it (DORVALEN_RECORD)",
                [](Options& o, const std::string& value) {
                    return set_file(o.record, "--record", value);
                }},
-    OptionSpec{"--replay", "FILE",
+    LauncherOption{"--replay", "FILE",
                "play the recording FILE back at its pace; a key takes over (DORVALEN_INPUT)",
                [](Options& o, const std::string& value) {
                    return set_file(o.replay, "--replay", value);
                }},
-    OptionSpec{"--headless", "",
+    LauncherOption{"--headless", "",
                "no window; a --replay writes its snapshots to NAME-shots/ beside it",
                [](Options& o, const std::string&) {
                    o.headless = true;
@@ -86,16 +86,16 @@ const std::array kOptions{
                }},
 };
 
-const OptionSpec* find_option(std::string_view name) {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.name == name) return &spec;
+const LauncherOption* find_option(std::string_view name) {
+    for (const LauncherOption& option : kOptions) {
+        if (option.name == name) return &option;
     }
     return nullptr;
 }
 
 }  // namespace
 
-std::span<const OptionSpec> option_table() { return kOptions; }
+std::span<const LauncherOption> option_table() { return kOptions; }
 
 Parsed parse_options(std::span<const std::string> args) {
     Parsed parsed;
@@ -107,27 +107,27 @@ Parsed parse_options(std::span<const std::string> args) {
             name = std::string_view(arg).substr(0, eq);
             inline_value = arg.substr(eq + 1);
         }
-        const OptionSpec* spec = arg.starts_with("--") ? find_option(name) : nullptr;
-        if (!spec) {
+        const LauncherOption* option = arg.starts_with("--") ? find_option(name) : nullptr;
+        if (!option) {
             parsed.error = join(
                 {arg.starts_with("-") ? "unknown option '" : "unexpected argument '", arg, "'"});
             return parsed;
         }
         std::string value;
-        if (!spec->value.empty()) {
+        if (!option->value.empty()) {
             if (inline_value) {
                 value = *inline_value;
             } else if (i + 1 < args.size()) {
                 value = args[++i];
             } else {
-                parsed.error = join({"option ", name, " needs a value ", spec->value});
+                parsed.error = join({"option ", name, " needs a value ", option->value});
                 return parsed;
             }
         } else if (inline_value) {
             parsed.error = join({"option ", name, " takes no value"});
             return parsed;
         }
-        parsed.error = spec->apply(parsed.options, value);
+        parsed.error = option->apply(parsed.options, value);
         if (!parsed.error.empty()) return parsed;
     }
     return parsed;
@@ -138,11 +138,11 @@ std::string help_text() {
         "Usage: dorvalen [OPTION]...\n"
         "Plays DORVALEN GAME. The first run installs the game on drive C: with its own setup;\n"
         "later runs start the installed game, brought up to date with this package first.\n\n";
-    for (const OptionSpec& spec : kOptions) {
-        std::string left = join({"  ", spec.name});
-        if (!spec.value.empty()) left += join({" ", spec.value});
+    for (const LauncherOption& option : kOptions) {
+        std::string left = join({"  ", option.name});
+        if (!option.value.empty()) left += join({" ", option.value});
         if (left.size() < 20) left.resize(20, ' ');
-        text += join({left, " ", spec.help, "\n"});
+        text += join({left, " ", option.help, "\n"});
     }
     text +=
         "\nSettings of the PC. The settings file $XDG_CONFIG_HOME/dorvalen/dorvalen.conf\n"

@@ -24,7 +24,7 @@ struct Options {
 
 // One option: its long name, the name of its value (empty for a switch), one line of help,
 // and what it does to the options. A new option is one more row of the table.
-struct OptionSpec {
+struct LauncherOption {
     std::string_view name;
     std::string_view value;
     std::string_view help;
@@ -32,7 +32,7 @@ struct OptionSpec {
     std::string (*apply)(Options& options, const std::string& value);
 };
 
-std::span<const OptionSpec> option_table();
+std::span<const LauncherOption> option_table();
 
 struct Parsed {
     Options options;
