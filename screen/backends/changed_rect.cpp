@@ -65,4 +65,10 @@ void ShownPicture::take_all(const Framebuffer& fb) {
     taken_ = true;
 }
 
+std::optional<ScreenRect> ShownPicture::take(const Framebuffer& fb, bool whole) {
+    if (!whole) return take_changes(fb);
+    take_all(fb);
+    return kWholeScreen;
+}
+
 }  // namespace pc

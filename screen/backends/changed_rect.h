@@ -13,6 +13,7 @@ namespace pc {
 struct ScreenRect {
     int x = 0, y = 0, w = 0, h = 0;
 };
+inline constexpr ScreenRect kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
 
 // The palette indices the window shows, beside the framebuffer's.
 class ShownPicture {
@@ -25,6 +26,8 @@ class ShownPicture {
     std::optional<ScreenRect> take_changes(const Framebuffer& fb);
     // Everything counts as shown as it is in `fb`.
     void take_all(const Framebuffer& fb);
+    // The rectangle a present must send: the whole screen when `whole`, else the changes.
+    std::optional<ScreenRect> take(const Framebuffer& fb, bool whole);
 
   private:
     std::vector<std::uint8_t> shown_;

@@ -13,8 +13,6 @@ namespace pc {
 
 namespace {
 
-constexpr ScreenRect kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
-
 // Where the picture goes in an output of `width` x `height`: the largest whole scale that
 // fits, centred.
 struct Placement {
@@ -53,14 +51,8 @@ class RendererPresenter : public WindowPresenter {
     void present(const Framebuffer& fb, const std::array<std::uint32_t, 16>& argb,
                  bool whole) override {
         whole = whole || stale_;
-        std::optional<ScreenRect> rect;
-        if (whole) {
-            shown_.take_all(fb);
-            rect = kWholeScreen;
-        } else {
-            rect = shown_.take_changes(fb);
-            if (!rect) return;
-        }
+        const std::optional<ScreenRect> rect = shown_.take(fb, whole);
+        if (!rect) return;
         convert(fb, *rect, argb, pixels_);
         const SDL_Rect area{rect->x, rect->y, rect->w, rect->h};
         SDL_UpdateTexture(texture_, &area, pixels_.data(), rect->w * 4);
@@ -107,14 +99,8 @@ class SurfacePresenter : public WindowPresenter {
             }
             whole = true;
         }
-        std::optional<ScreenRect> rect;
-        if (whole) {
-            shown_.take_all(fb);
-            rect = kWholeScreen;
-        } else {
-            rect = shown_.take_changes(fb);
-            if (!rect) return;
-        }
+        const std::optional<ScreenRect> rect = shown_.take(fb, whole);
+        if (!rect) return;
         const Placement p = place(surface->w, surface->h);
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
         if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
