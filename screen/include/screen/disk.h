@@ -5,7 +5,32 @@
 
 #include <cstddef>
 
-struct DosFile;  // an open stream; owned by the screen layer
+// An open stream, owned by the screen layer. What the programs see of it is its buffer, for
+// dos_fgetc and dos_fputc, which take a byte from it or put one into it without a call while
+// there is one to take or room to put, as the C library's getc and putc macros did: setup
+// copies its files byte by byte. Only the screen layer changes these fields.
+struct DosFile {
+    unsigned char* bytes = nullptr;  // the buffer
+    std::size_t next = 0;            // reading: next byte to give; writing: bytes waiting to go
+    std::size_t end = 0;             // reading: bytes the buffer holds; 0 while writing
+    std::size_t room = 0;            // writing: bytes the buffer takes; 0 while reading
+
+protected:
+    DosFile() = default;
+    ~DosFile() = default;
+};
+
+namespace dos_streams {
+// The two streams opened last, while open: the only handles whose buffer the byte calls read
+// without a call, so that a closed or foreign one goes the long way and is refused there.
+extern DosFile* latest[2];
+int get_byte(DosFile* file);
+int put_byte(int byte, DosFile* file);
+
+inline bool trusted(DosFile* file) {
+    return file != nullptr && (file == latest[0] || file == latest[1]);
+}
+}  // namespace dos_streams
 
 // Opens a file with "rb", "wb" (create or empty) or "ab" (create, append); null on failure.
 // "rb" reads what the file held at the open; "ab" keeps every other writer of the file out
@@ -17,9 +42,20 @@ std::size_t dos_fread(void* buffer, std::size_t size, std::size_t count, DosFile
 // Writes `count` items of `size` bytes; returns the number of whole items written.
 std::size_t dos_fwrite(const void* buffer, std::size_t size, std::size_t count, DosFile* file);
 // Next byte (0..255), or -1 at the end or on error.
-int dos_fgetc(DosFile* file);
+inline int dos_fgetc(DosFile* file) {
+    if (__builtin_expect(dos_streams::trusted(file) && file->next < file->end, 1)) {
+        return file->bytes[file->next++];
+    }
+    return dos_streams::get_byte(file);
+}
 // Writes one byte; returns it, or -1 on error.
-int dos_fputc(int byte, DosFile* file);
+inline int dos_fputc(int byte, DosFile* file) {
+    if (__builtin_expect(dos_streams::trusted(file) && file->next < file->room, 1)) {
+        file->bytes[file->next++] = static_cast<unsigned char>(byte);
+        return byte & 0xFF;
+    }
+    return dos_streams::put_byte(byte, file);
+}
 // Non-zero once a read has met the end of the file.
 int dos_feof(DosFile* file);
 // Pushes what is buffered to the disk; 0 on success.
