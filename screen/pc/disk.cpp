@@ -52,16 +52,22 @@ bool names_program(const fs::path& host) {
 // The running machine's files, kept at hand: every byte setup copies and every record the
 // winner list counts looks its stream up here.
 OpenFiles* g_open_files = nullptr;
-// The running machine's two streams opened last (disk.h): a copy's target and source, or the
-// record file, the ones its loops ask for.
+// What dos_streams names while the running machine has no open stream of a kind: a stream no
+// handle can be.
+struct NoStream : DosFile {} g_no_stream;
+
+void forget_latest() { dos_streams::reading = dos_streams::writing = &g_no_stream; }
+
+// The running machine's reading and writing streams opened last (disk.h): a copy's source and
+// target, or the record file, the ones its loops ask for.
 void note_latest(OpenFiles& files) {
     if (&files != g_open_files) return;
-    const std::size_t n = files.streams.size();
-    dos_streams::latest[0] = n > 0 ? files.streams[n - 1].get() : nullptr;
-    dos_streams::latest[1] = n > 1 ? files.streams[n - 2].get() : nullptr;
+    forget_latest();
+    for (auto file = files.streams.rbegin(); file != files.streams.rend(); ++file) {
+        DosFile*& kind = (*file)->writing() ? dos_streams::writing : dos_streams::reading;
+        if (kind == &g_no_stream) kind = file->get();
+    }
 }
-
-void forget_latest() { dos_streams::latest[0] = dos_streams::latest[1] = nullptr; }
 
 OpenFiles& open_files() { return g_open_files ? *g_open_files : machine().files(); }
 
@@ -115,17 +121,19 @@ std::size_t take_from_budget(OpenFiles& files, HostStream& file, std::size_t wan
 // A writing stream's buffer takes bytes without a call, unless every byte must be counted
 // against the room left on a nearly full disk.
 void give_room(OpenFiles& files, HostStream& file) {
-    file.room = file.writing() && !files.faults.write_budget ? file.buffer.size() : 0;
+    if (!file.writing()) return;
+    file.counted = files.faults.write_budget.has_value();
+    set_room(file);
 }
 
 // Puts `bytes` into the stream's buffer, or past it when they would fill it.
 bool put_bytes(HostStream& file, const unsigned char* data, std::size_t bytes) {
-    if (bytes >= file.buffer.size() - file.next) {
+    if (bytes >= file.buffer.size() - waiting(file)) {
         if (bytes >= file.buffer.size()) return write_direct(file, data, bytes);
         if (!drain(file)) return false;
     }
-    std::memcpy(file.buffer.data() + file.next, data, bytes);
-    file.next += bytes;
+    std::memcpy(file.at, data, bytes);
+    file.at += bytes;
     return true;
 }
 
@@ -234,7 +242,7 @@ constexpr std::size_t kDirectRead = 64 * 1024;
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < wanted) {
-        if (file->next == file->end) {
+        if (file->at == file->limit) {
             // Large reads go past the buffer, straight from the host.
             if (wanted - done >= kDirectRead) {
                 done += read_direct(*file, out + done, wanted - done);
@@ -242,9 +250,9 @@ constexpr std::size_t kDirectRead = 64 * 1024;
             }
             if (!refill(*file)) break;
         }
-        const std::size_t take = std::min(wanted - done, file->end - file->next);
-        std::memcpy(out + done, file->buffer.data() + file->next, take);
-        file->next += take;
+        const std::size_t take = std::min(wanted - done, held(*file));
+        std::memcpy(out + done, file->at, take);
+        file->at += take;
         done += take;
     }
     return done / size;
@@ -268,11 +276,10 @@ inline void copy_bytes(unsigned char* to, const unsigned char* from, std::size_t
 // does nothing else; everything else goes the long way.
 std::size_t dos_fread(void* buffer, std::size_t size, std::size_t count, DosFile* file) {
     std::size_t wanted = 0;
-    // (In a writing stream `end` stays 0 while `next` counts the bytes waiting to go.)
-    if (dos_streams::trusted(file) && buffer && !__builtin_mul_overflow(size, count, &wanted) &&
-        wanted != 0 && file->next <= file->end && wanted <= file->end - file->next) {
-        const unsigned char* from = file->bytes + file->next;
-        file->next += wanted;
+    if (file == dos_streams::reading && buffer && !__builtin_mul_overflow(size, count, &wanted) &&
+        wanted != 0 && wanted <= static_cast<std::size_t>(file->limit - file->at)) {
+        const unsigned char* from = file->at;
+        file->at += wanted;
         pc::copy_bytes(static_cast<unsigned char*>(buffer), from, wanted);
         return count;
     }
@@ -289,16 +296,17 @@ std::size_t dos_fwrite(const void* buffer, std::size_t size, std::size_t count, 
     return bytes / size;
 }
 
-DosFile* dos_streams::latest[2] = {nullptr, nullptr};
+DosFile* dos_streams::reading = &pc::g_no_stream;
+DosFile* dos_streams::writing = &pc::g_no_stream;
 
 // The byte calls that the buffer cannot serve at once: refills, drains, the end, a nearly full
 // disk, bad handles.
 int dos_streams::get_byte(DosFile* handle) {
     pc::HostStream* file = pc::open_stream(handle);
-    if (file == nullptr || file->writing() || (file->next == file->end && !pc::refill(*file))) {
+    if (file == nullptr || file->writing() || (file->at == file->limit && !pc::refill(*file))) {
         return -1;
     }
-    return file->bytes[file->next++];
+    return *file->at++;
 }
 
 int dos_streams::put_byte(int byte, DosFile* handle) {
@@ -306,8 +314,8 @@ int dos_streams::put_byte(int byte, DosFile* handle) {
     pc::HostStream* file = pc::open_stream(files, handle);
     if (file == nullptr || !file->writing()) return -1;
     if (files.faults.write_budget && pc::take_from_budget(files, *file, 1) == 0) return -1;
-    if (file->next == file->buffer.size() && !pc::drain(*file)) return -1;
-    file->bytes[file->next++] = static_cast<unsigned char>(byte);
+    if (pc::waiting(*file) == file->buffer.size() && !pc::drain(*file)) return -1;
+    *file->at++ = static_cast<unsigned char>(byte);
     return byte & 0xFF;
 }
 

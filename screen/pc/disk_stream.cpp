@@ -257,6 +257,37 @@ void flush_in_background(HostStream& file) {
 #endif
 }
 
+// A file written anew hands each full buffer to a writer of its own and goes on in the other:
+// the host copies one in while the program fills the next. (A file of one buffer or less needs
+// no writer.)
+bool send(HostStream& file, std::size_t bytes) {
+    if (!file.writer && file.spare.size() == 0 && bytes == file.buffer.size()) {
+        file.writer = StreamWriter::start(file.fd);
+        if (file.writer) file.spare.allocate(file.buffer.size());
+    }
+    if (!file.writer) return write_all(file, file.bytes, bytes);
+    // The last buffer is on the host before the next write counts as a change of the disk.
+    if (!file.writer->finish()) {
+        file.failed = true;
+        return false;
+    }
+    disk_step(file.fd, file.bytes, bytes);
+    file.writer->hand_over(file.bytes, bytes);
+    std::swap(file.buffer, file.spare);
+    open_room(file);
+    return true;
+}
+
+// Everything written to the stream so far is with the host.
+bool settle(HostStream& file) {
+    bool drained = drain(file);
+    if (file.writer && !file.writer->finish()) {
+        file.failed = true;
+        return false;
+    }
+    return drained;
+}
+
 bool fsync_folder(const fs::path& folder) {
     int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -309,19 +340,23 @@ std::unique_ptr<HostStream> open_host_stream(const fs::path& host, HostStream::M
                                                   : open_replace(*file);
     if (!opened) return nullptr;
     file->buffer.allocate(mode == HostStream::Mode::Read ? kReadBuffer : kWriteBuffer);
-    file->bytes = file->buffer.data();
+    if (file->writing()) {
+        open_room(*file);
+    } else {
+        file->bytes = file->at = file->limit = file->buffer.data();
+    }
     return file;
 }
 
 bool refill(HostStream& file) {
-    file.next = file.end = 0;
+    file.at = file.limit = file.buffer.data();
     if (file.at_end || file.failed) return false;
     ssize_t got = read_some(file, file.buffer.data(), file.buffer.size());
     if (got <= 0) {
         (got == 0 ? file.at_end : file.failed) = true;
         return false;
     }
-    file.end = static_cast<std::size_t>(got);
+    file.limit = file.at + got;
     return true;
 }
 
@@ -339,37 +374,37 @@ std::size_t read_direct(HostStream& file, unsigned char* out, std::size_t bytes)
 }
 
 bool drain(HostStream& file) {
-    std::size_t waiting = file.next;
+    const std::size_t bytes = waiting(file);
     // What the host refuses is lost either way; keeping it would only fail again.
-    file.next = 0;
-    if (!write_all(file, file.buffer.data(), waiting)) return false;
-    if (file.mode == HostStream::Mode::Replace) {
-        file.unflushed += waiting;
-        if (file.unflushed >= kFlushEvery) flush_in_background(file);
-    }
+    file.at = file.bytes;
+    if (file.mode != HostStream::Mode::Replace) return write_all(file, file.bytes, bytes);
+    if (bytes == 0) return true;
+    if (!send(file, bytes)) return false;
+    file.unflushed += bytes;
+    if (file.unflushed >= kFlushEvery) flush_in_background(file);
     return true;
 }
 
 bool write_direct(HostStream& file, const unsigned char* data, std::size_t bytes) {
-    bool drained = drain(file);
-    return write_all(file, data, bytes) && drained;
+    bool settled = settle(file);
+    return write_all(file, data, bytes) && settled;
 }
 
 bool sync_stream(HostStream& file) {
-    bool drained = drain(file);
-    if (!finish_flush(file) || !drained || file.refused || file.failed) return false;
+    bool settled = settle(file);
+    if (!finish_flush(file) || !settled || file.refused || file.failed) return false;
     file.unflushed = 0;
     return flush_to_disk(file.fd, ::fsync);
 }
 
 bool truncate_stream(HostStream& file, long long length) {
-    drain(file);
+    settle(file);
     disk_step();
     return ::ftruncate(file.fd, static_cast<off_t>(length)) == 0;
 }
 
 long long stream_length(HostStream& file) {
-    if (file.writing() && !drain(file)) return -1;
+    if (file.writing() && !settle(file)) return -1;
     struct stat info {};
     if (::fstat(file.fd, &info) != 0) return -1;
     return info.st_size;
@@ -382,7 +417,7 @@ int close_host_stream(HostStream& file) {
         return 0;
     }
     // A write that failed earlier lost data even when the last one went through.
-    bool whole = drain(file) && !file.refused && !file.failed;
+    bool whole = settle(file) && !file.refused && !file.failed;
     if (file.grant_run && whole) grant_run_permission(file.fd);
     if (file.mode == HostStream::Mode::Replace) {
         whole = whole && sync_stream(file) && publish(file);
@@ -398,7 +433,8 @@ int close_host_stream(HostStream& file) {
 }
 
 void discard_host_stream(HostStream& file) {
-    // The descriptor outlives the flush at work on it.
+    // The descriptor outlives the write and the flush at work on it.
+    file.writer.reset();
     if (file.flushing.valid()) file.flushing.wait();
     if (file.fd >= 0) ::close(file.fd);
     file.fd = -1;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "pc/stream_writer.h"
 #include "screen/disk.h"
 
 // A stream's buffer, on a page boundary of its own: the host copies whole pages into it fastest.
@@ -65,8 +66,15 @@ struct HostStream : DosFile {
     std::size_t unflushed = 0;
     std::future<bool> flushing;
 
-    // `bytes`, `next`, `end` and `room` (disk.h) are this buffer's window.
+    // Writing: every byte put is counted against the room left on a nearly full disk, so the
+    // buffer takes none without a call.
+    bool counted = false;
+
+    // `bytes`, `at` and `limit` (disk.h) are this buffer's window.
     StreamBuffer buffer;
+    // Replace: the buffer the writer sends to the host while the program fills the other.
+    StreamBuffer spare;
+    std::unique_ptr<StreamWriter> writer;
 
     HostStream() = default;
     HostStream(const HostStream&) = delete;
@@ -81,6 +89,23 @@ struct HostStream : DosFile {
 constexpr std::size_t kReadBuffer = 256 * 1024;
 constexpr std::size_t kWriteBuffer = 64 * 1024;
 
+// Reading: bytes the buffer still holds. Writing: bytes it holds that have still to go.
+inline std::size_t held(const HostStream& file) {
+    return static_cast<std::size_t>(file.limit - file.at);
+}
+inline std::size_t waiting(const HostStream& file) {
+    return static_cast<std::size_t>(file.at - file.bytes);
+}
+// The end of a writing stream's room: none while every byte is counted.
+inline void set_room(HostStream& file) {
+    file.limit = file.counted ? file.bytes : file.bytes + file.buffer.size();
+}
+// A writing stream's window over its empty buffer.
+inline void open_room(HostStream& file) {
+    file.bytes = file.at = file.buffer.data();
+    set_room(file);
+}
+
 // Opens `host` as a stream of `mode`; null when it cannot (a missing file, a folder, a pipe, a
 // lock that stays taken by another writer for longer than kLockPatience).
 std::unique_ptr<HostStream> open_host_stream(const std::filesystem::path& host, HostStream::Mode mode);
@@ -89,7 +114,8 @@ std::unique_ptr<HostStream> open_host_stream(const std::filesystem::path& host, 
 bool refill(HostStream& file);
 // Reads `bytes` into `out` past the buffer (large reads); the number of bytes read.
 std::size_t read_direct(HostStream& file, unsigned char* out, std::size_t bytes);
-// Sends what the buffer holds to the host; false when the host refused some of it.
+// Sends what the buffer holds to the host, or hands it to the stream's writer; false when the
+// host refused some of it, then or before.
 bool drain(HostStream& file);
 // Writes `bytes` to the host past the buffer (large writes), after what the buffer holds.
 bool write_direct(HostStream& file, const unsigned char* data, std::size_t bytes);

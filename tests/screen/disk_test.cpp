@@ -384,6 +384,18 @@ TEST(DiskStreams, DataThatCouldNotBeWrittenFailsTheClose) {
     }
     // The loss stays reported when the stream is closed later.
     EXPECT_EQ(dos_fclose(flushed), -1);
+
+    // A copy of many buffers, whose writes the host makes while the next buffer fills: the
+    // loss shows at a later byte or at the close, and the target never takes its name.
+    DosFile* copy = dos_fopen("c:\\copied", "wb");
+    ASSERT_NE(copy, nullptr);
+    {
+        FileSizeLimit limit(100000);
+        bool refused = false;
+        for (int i = 0; i < 400000 && !refused; ++i) refused = dos_fputc('c', copy) == -1;
+        EXPECT_EQ(dos_fclose(copy), -1);
+    }
+    EXPECT_FALSE(fs::exists(pc.host("copied")));
 }
 
 TEST(DiskStreams, ProgramFilesMadeOnTheDriveCanRun) {

@@ -11,9 +11,8 @@
 // copies its files byte by byte. Only the screen layer changes these fields.
 struct DosFile {
     unsigned char* bytes = nullptr;  // the buffer
-    std::size_t next = 0;            // reading: next byte to give; writing: bytes waiting to go
-    std::size_t end = 0;             // reading: bytes the buffer holds; 0 while writing
-    std::size_t room = 0;            // writing: bytes the buffer takes; 0 while reading
+    unsigned char* at = nullptr;     // the next byte to give, or to fill
+    unsigned char* limit = nullptr;  // reading: the end of the bytes held; writing: of the room
 
 protected:
     DosFile() = default;
@@ -21,15 +20,13 @@ protected:
 };
 
 namespace dos_streams {
-// The two streams opened last, while open: the only handles whose buffer the byte calls read
-// without a call, so that a closed or foreign one goes the long way and is refused there.
-extern DosFile* latest[2];
+// The reading and the writing stream opened last, while open (else streams that no handle
+// names): the only ones whose buffer the byte calls use without a call, so that a closed or
+// foreign handle goes the long way and is refused there.
+extern DosFile* reading;
+extern DosFile* writing;
 int get_byte(DosFile* file);
 int put_byte(int byte, DosFile* file);
-
-inline bool trusted(DosFile* file) {
-    return file != nullptr && (file == latest[0] || file == latest[1]);
-}
 }  // namespace dos_streams
 
 // Opens a file with "rb", "wb" (create or empty) or "ab" (create, append); null on failure.
@@ -43,15 +40,15 @@ std::size_t dos_fread(void* buffer, std::size_t size, std::size_t count, DosFile
 std::size_t dos_fwrite(const void* buffer, std::size_t size, std::size_t count, DosFile* file);
 // Next byte (0..255), or -1 at the end or on error.
 inline int dos_fgetc(DosFile* file) {
-    if (__builtin_expect(dos_streams::trusted(file) && file->next < file->end, 1)) {
-        return file->bytes[file->next++];
+    if (__builtin_expect(file == dos_streams::reading && file->at < file->limit, 1)) {
+        return *file->at++;
     }
     return dos_streams::get_byte(file);
 }
 // Writes one byte; returns it, or -1 on error.
 inline int dos_fputc(int byte, DosFile* file) {
-    if (__builtin_expect(dos_streams::trusted(file) && file->next < file->room, 1)) {
-        file->bytes[file->next++] = static_cast<unsigned char>(byte);
+    if (__builtin_expect(file == dos_streams::writing && file->at < file->limit, 1)) {
+        *file->at++ = static_cast<unsigned char>(byte);
         return byte & 0xFF;
     }
     return dos_streams::put_byte(byte, file);
