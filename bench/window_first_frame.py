@@ -7,38 +7,15 @@ id and the milliseconds from its start to that frame (-1 when no frame came with
 waits for the program to end and ends with its status. Usage: window_first_frame.py PROGRAM
 """
 import ctypes
-import os
 import select
 import subprocess
 import sys
 import time
 
-xlib = ctypes.CDLL("libX11.so.6")
-xdamage = ctypes.CDLL("libXdamage.so.1")
-
-xlib.XOpenDisplay.restype = ctypes.c_void_p
-xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-xlib.XDefaultRootWindow.restype = ctypes.c_ulong
-xlib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-xlib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-xlib.XConnectionNumber.argtypes = [ctypes.c_void_p]
-xlib.XPending.argtypes = [ctypes.c_void_p]
-xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-xdamage.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
-                                          ctypes.POINTER(ctypes.c_int)]
-xdamage.XDamageCreate.restype = ctypes.c_ulong
-xdamage.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
+from x_display import DAMAGE_REPORT_NON_EMPTY, XEvent, open_display, xdamage, xlib
 
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 MAP_NOTIFY = 19
-DAMAGE_REPORT_NON_EMPTY = 3
-
-
-class XEvent(ctypes.Union):
-    # As longs: [0] type, [5] the window of a MapNotify (after serial, send_event, display and
-    # the parent's window, each a long on a 64-bit host).
-    _fields_ = [("type", ctypes.c_int), ("longs", ctypes.c_ulong * 24)]
 
 
 def first_frame(display, damage_event, start, limit=20.0):
@@ -59,18 +36,12 @@ def first_frame(display, damage_event, start, limit=20.0):
 
 
 def main():
-    display = xlib.XOpenDisplay(None)
-    if not display:
-        sys.exit("window_first_frame: no X display")
-    event_base, error_base = ctypes.c_int(), ctypes.c_int()
-    if not xdamage.XDamageQueryExtension(display, ctypes.byref(event_base),
-                                         ctypes.byref(error_base)):
-        sys.exit("window_first_frame: the X server has no Damage extension")
+    display, damage_event = open_display("window_first_frame")
     xlib.XSelectInput(display, xlib.XDefaultRootWindow(display), SUBSTRUCTURE_NOTIFY_MASK)
     xlib.XSync(display, 0)
     start = time.monotonic()
     program = subprocess.Popen(sys.argv[1:])
-    ms = first_frame(display, event_base.value, start)
+    ms = first_frame(display, damage_event, start)
     print(f"{program.pid} {ms:.1f}", flush=True)
     sys.exit(program.wait())
 

@@ -11,45 +11,15 @@ import select
 import sys
 import time
 
-xlib = ctypes.CDLL("libX11.so.6")
+from x_display import DAMAGE_REPORT_RAW_RECTANGLES, XEvent, open_display, xdamage, xlib
+
 xtest = ctypes.CDLL("libXtst.so.6")
-xdamage = ctypes.CDLL("libXdamage.so.1")
-
-xlib.XOpenDisplay.restype = ctypes.c_void_p
-xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-xlib.XStringToKeysym.restype = ctypes.c_ulong
-xlib.XStringToKeysym.argtypes = [ctypes.c_char_p]
-xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
-xlib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-xlib.XConnectionNumber.argtypes = [ctypes.c_void_p]
-xlib.XPending.argtypes = [ctypes.c_void_p]
-xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-xlib.XFlush.argtypes = [ctypes.c_void_p]
-xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-xdamage.XDamageQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
-                                          ctypes.POINTER(ctypes.c_int)]
-xdamage.XDamageCreate.restype = ctypes.c_ulong
-xdamage.XDamageCreate.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int]
-
-DAMAGE_REPORT_RAW_RECTANGLES = 0
-DAMAGE_NOTIFY = 0
-
-
-class XEvent(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("pad", ctypes.c_long * 24)]
 
 
 class Window:
     def __init__(self, window_id):
-        self.display = xlib.XOpenDisplay(None)
-        if not self.display:
-            sys.exit("window_latency: no X display")
-        event_base, error_base = ctypes.c_int(), ctypes.c_int()
-        if not xdamage.XDamageQueryExtension(self.display, ctypes.byref(event_base),
-                                             ctypes.byref(error_base)):
-            sys.exit("window_latency: the X server has no Damage extension")
-        self.damage_event = event_base.value + DAMAGE_NOTIFY
+        self.display, self.damage_event = open_display("window_latency")
         xdamage.XDamageCreate(self.display, window_id, DAMAGE_REPORT_RAW_RECTANGLES)
         xlib.XSync(self.display, 0)
         self.fd = xlib.XConnectionNumber(self.display)
