@@ -257,37 +257,6 @@ void flush_in_background(HostStream& file) {
 #endif
 }
 
-// A file written anew hands each full buffer to a writer of its own and goes on in the other:
-// the host copies one in while the program fills the next. (A file of one buffer or less needs
-// no writer.)
-bool send(HostStream& file, std::size_t bytes) {
-    if (!file.writer && file.spare.size() == 0 && bytes == file.buffer.size()) {
-        file.writer = StreamWriter::start(file.fd);
-        if (file.writer) file.spare.allocate(file.buffer.size());
-    }
-    if (!file.writer) return write_all(file, file.bytes, bytes);
-    // The last buffer is on the host before the next write counts as a change of the disk.
-    if (!file.writer->finish()) {
-        file.failed = true;
-        return false;
-    }
-    disk_step(file.fd, file.bytes, bytes);
-    file.writer->hand_over(file.bytes, bytes);
-    std::swap(file.buffer, file.spare);
-    open_room(file);
-    return true;
-}
-
-// Everything written to the stream so far is with the host.
-bool settle(HostStream& file) {
-    bool drained = drain(file);
-    if (file.writer && !file.writer->finish()) {
-        file.failed = true;
-        return false;
-    }
-    return drained;
-}
-
 bool fsync_folder(const fs::path& folder) {
     int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -377,34 +346,34 @@ bool drain(HostStream& file) {
     const std::size_t bytes = waiting(file);
     // What the host refuses is lost either way; keeping it would only fail again.
     file.at = file.bytes;
-    if (file.mode != HostStream::Mode::Replace) return write_all(file, file.bytes, bytes);
-    if (bytes == 0) return true;
-    if (!send(file, bytes)) return false;
-    file.unflushed += bytes;
-    if (file.unflushed >= kFlushEvery) flush_in_background(file);
+    if (!write_all(file, file.bytes, bytes)) return false;
+    if (file.mode == HostStream::Mode::Replace) {
+        file.unflushed += bytes;
+        if (file.unflushed >= kFlushEvery) flush_in_background(file);
+    }
     return true;
 }
 
 bool write_direct(HostStream& file, const unsigned char* data, std::size_t bytes) {
-    bool settled = settle(file);
-    return write_all(file, data, bytes) && settled;
+    bool drained = drain(file);
+    return write_all(file, data, bytes) && drained;
 }
 
 bool sync_stream(HostStream& file) {
-    bool settled = settle(file);
-    if (!finish_flush(file) || !settled || file.refused || file.failed) return false;
+    bool drained = drain(file);
+    if (!finish_flush(file) || !drained || file.refused || file.failed) return false;
     file.unflushed = 0;
     return flush_to_disk(file.fd, ::fsync);
 }
 
 bool truncate_stream(HostStream& file, long long length) {
-    settle(file);
+    drain(file);
     disk_step();
     return ::ftruncate(file.fd, static_cast<off_t>(length)) == 0;
 }
 
 long long stream_length(HostStream& file) {
-    if (file.writing() && !settle(file)) return -1;
+    if (file.writing() && !drain(file)) return -1;
     struct stat info {};
     if (::fstat(file.fd, &info) != 0) return -1;
     return info.st_size;
@@ -417,7 +386,7 @@ int close_host_stream(HostStream& file) {
         return 0;
     }
     // A write that failed earlier lost data even when the last one went through.
-    bool whole = settle(file) && !file.refused && !file.failed;
+    bool whole = drain(file) && !file.refused && !file.failed;
     if (file.grant_run && whole) grant_run_permission(file.fd);
     if (file.mode == HostStream::Mode::Replace) {
         whole = whole && sync_stream(file) && publish(file);
@@ -433,8 +402,7 @@ int close_host_stream(HostStream& file) {
 }
 
 void discard_host_stream(HostStream& file) {
-    // The descriptor outlives the write and the flush at work on it.
-    file.writer.reset();
+    // The descriptor outlives the flush at work on it.
     if (file.flushing.valid()) file.flushing.wait();
     if (file.fd >= 0) ::close(file.fd);
     file.fd = -1;

@@ -13,7 +13,6 @@
 #include <optional>
 #include <vector>
 
-#include "pc/stream_writer.h"
 #include "screen/disk.h"
 
 // A stream's buffer, on a page boundary of its own: the host copies whole pages into it fastest.
@@ -72,9 +71,6 @@ struct HostStream : DosFile {
 
     // `bytes`, `at` and `limit` (disk.h) are this buffer's window.
     StreamBuffer buffer;
-    // Replace: the buffer the writer sends to the host while the program fills the other.
-    StreamBuffer spare;
-    std::unique_ptr<StreamWriter> writer;
 
     HostStream() = default;
     HostStream(const HostStream&) = delete;
@@ -114,8 +110,7 @@ std::unique_ptr<HostStream> open_host_stream(const std::filesystem::path& host, 
 bool refill(HostStream& file);
 // Reads `bytes` into `out` past the buffer (large reads); the number of bytes read.
 std::size_t read_direct(HostStream& file, unsigned char* out, std::size_t bytes);
-// Sends what the buffer holds to the host, or hands it to the stream's writer; false when the
-// host refused some of it, then or before.
+// Sends what the buffer holds to the host; false when the host refused some of it.
 bool drain(HostStream& file);
 // Writes `bytes` to the host past the buffer (large writes), after what the buffer holds.
 bool write_direct(HostStream& file, const unsigned char* data, std::size_t bytes);

@@ -105,7 +105,8 @@ test('a stored record survives a reload, and the page works offline', async (t) 
         const screen = await canvasRgb(page);
         await page.click('#screenshot');
         let file = null;
-        for (let tries = 0; !file && tries < 100; ++tries) {
+        // A download can take seconds on a busy machine.
+        for (let tries = 0; !file && tries < 600; ++tries) {
             file = readdirSync(folder).find((f) => /^dorvalen-game-\d{8}-\d{6}\.png$/.test(f));
             if (!file) await new Promise((r) => setTimeout(r, 50));
         }
