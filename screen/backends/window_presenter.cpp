@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 #include "backends/changed_rect.h"
@@ -36,7 +35,7 @@ void convert(const Framebuffer& fb, const ScreenRect& r, const std::array<std::u
 }
 
 // A graphics processor draws the whole window each present, which costs it next to nothing:
-// only the texture's changed rectangle is sent to it.
+// only the texture's changed rectangles are sent to it.
 class RendererPresenter : public WindowPresenter {
   public:
     RendererPresenter(SDL_Renderer* renderer, SDL_Texture* texture)
@@ -51,11 +50,13 @@ class RendererPresenter : public WindowPresenter {
     void present(const Framebuffer& fb, const std::array<std::uint32_t, 16>& argb,
                  bool whole) override {
         whole = whole || stale_;
-        const std::optional<ScreenRect> rect = shown_.take(fb, whole);
-        if (!rect) return;
-        convert(fb, *rect, argb, pixels_);
-        const SDL_Rect area{rect->x, rect->y, rect->w, rect->h};
-        SDL_UpdateTexture(texture_, &area, pixels_.data(), rect->w * 4);
+        const std::vector<ScreenRect>& rects = shown_.take(fb, whole);
+        if (rects.empty()) return;
+        for (const ScreenRect& r : rects) {
+            convert(fb, r, argb, pixels_);
+            const SDL_Rect area{r.x, r.y, r.w, r.h};
+            SDL_UpdateTexture(texture_, &area, pixels_.data(), r.w * 4);
+        }
         stale_ = false;
 
         int width = 0, height = 0;
@@ -77,7 +78,7 @@ class RendererPresenter : public WindowPresenter {
     bool stale_ = true;  // the texture does not hold the picture
 };
 
-// Straight into the window's own surface, scaled here, and only the changed rectangle sent to
+// Straight into the window's own surface, scaled here, and only the changed rectangles sent to
 // the display.
 class SurfacePresenter : public WindowPresenter {
   public:
@@ -99,20 +100,23 @@ class SurfacePresenter : public WindowPresenter {
             }
             whole = true;
         }
-        const std::optional<ScreenRect> rect = shown_.take(fb, whole);
-        if (!rect) return;
+        const std::vector<ScreenRect>& rects = shown_.take(fb, whole);
+        if (rects.empty()) return;
         const Placement p = place(surface->w, surface->h);
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
         if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-        draw(fb, *rect, p, surface);
+        for (const ScreenRect& r : rects) draw(fb, r, p, surface);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         if (whole) {
             SDL_UpdateWindowSurface(window_);
-        } else {
-            const SDL_Rect sent{p.x + rect->x * p.scale, p.y + rect->y * p.scale, rect->w * p.scale,
-                                rect->h * p.scale};
-            SDL_UpdateWindowSurfaceRects(window_, &sent, 1);
+            return;
         }
+        sent_.clear();
+        for (const ScreenRect& r : rects) {
+            sent_.push_back({p.x + r.x * p.scale, p.y + r.y * p.scale, r.w * p.scale,
+                             r.h * p.scale});
+        }
+        SDL_UpdateWindowSurfaceRects(window_, sent_.data(), static_cast<int>(sent_.size()));
     }
 
   private:
@@ -160,6 +164,7 @@ class SurfacePresenter : public WindowPresenter {
     std::array<std::uint32_t, 16> argb_{};
     std::array<std::uint32_t, 16> colours_{};  // in the surface's format
     ShownPicture shown_;
+    std::vector<SDL_Rect> sent_;  // the rectangles in the window's pixels
     std::vector<std::uint32_t> row_;
 };
 
