@@ -134,7 +134,8 @@ class SurfacePresenter : public WindowPresenter {
                 auto* to = reinterpret_cast<std::uint32_t*>(
                                base + static_cast<std::ptrdiff_t>(p.y + y) * surface->pitch) +
                            p.x;
-                for (int x = r.x; x < r.x + r.w; ++x) to[x] = colours[from[x] & 15];
+                const int left = r.x, right = r.x + r.w;
+                for (int x = left; x < right; ++x) to[x] = colours[from[x] & 15];
             }
             return;
         }
