@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 namespace pc {
 
 struct OpenFiles {
-    std::vector<std::unique_ptr<DosFile>> streams;
+    std::vector<std::unique_ptr<HostStream>> streams;
     std::vector<std::string> environment;
     std::vector<char*> environment_list;
     std::string host_path;
@@ -52,15 +52,21 @@ bool names_program(const fs::path& host) {
 // The running machine's files, kept at hand: every byte setup copies and every record the
 // winner list counts looks its stream up here.
 OpenFiles* g_open_files = nullptr;
-// The two streams the running machine opened last, while they are open: a copy's target and
-// source, or the record file, the ones its loops ask for.
-DosFile* g_latest[2] = {nullptr, nullptr};
+// What dos_streams names while the running machine has no open stream of a kind: a stream no
+// handle can be.
+struct NoStream : DosFile {} g_no_stream;
 
+void forget_latest() { dos_streams::reading = dos_streams::writing = &g_no_stream; }
+
+// The running machine's reading and writing streams opened last (disk.h): a copy's source and
+// target, or the record file, the ones its loops ask for.
 void note_latest(OpenFiles& files) {
     if (&files != g_open_files) return;
-    const std::size_t n = files.streams.size();
-    g_latest[0] = n > 0 ? files.streams[n - 1].get() : nullptr;
-    g_latest[1] = n > 1 ? files.streams[n - 2].get() : nullptr;
+    forget_latest();
+    for (auto file = files.streams.rbegin(); file != files.streams.rend(); ++file) {
+        DosFile*& kind = (*file)->writing() ? dos_streams::writing : dos_streams::reading;
+        if (kind == &g_no_stream) kind = file->get();
+    }
 }
 
 OpenFiles& open_files() { return g_open_files ? *g_open_files : machine().files(); }
@@ -74,33 +80,35 @@ auto find_stream(DosFile* file) {
 
 // The stream behind `file` when it is one of `files`; a closed or foreign handle is refused
 // rather than followed.
-[[gnu::noinline]] DosFile* search_streams(OpenFiles& files, DosFile* file) {
+[[gnu::noinline]] HostStream* search_streams(OpenFiles& files, DosFile* file) {
     auto found = std::find_if(files.streams.begin(), files.streams.end(),
                               [&](const auto& s) { return s.get() == file; });
-    return found == files.streams.end() ? nullptr : file;
+    return found == files.streams.end() ? nullptr : found->get();
 }
 
-inline DosFile* open_stream(OpenFiles& files, DosFile* file) {
+inline HostStream* open_stream(OpenFiles& files, DosFile* file) {
     // The stream opened last is nearly always the one asked for.
-    if (!files.streams.empty() && files.streams.back().get() == file) return file;
+    if (!files.streams.empty() && files.streams.back().get() == file) {
+        return files.streams.back().get();
+    }
     return search_streams(files, file);
 }
 
-inline DosFile* open_stream(DosFile* file) { return open_stream(open_files(), file); }
+inline HostStream* open_stream(DosFile* file) { return open_stream(open_files(), file); }
 
 // Takes the stream behind `file` out of the open ones; null for a closed or foreign handle.
-std::unique_ptr<DosFile> take_stream(DosFile* file) {
+std::unique_ptr<HostStream> take_stream(DosFile* file) {
     auto& streams = open_files().streams;
     auto found = find_stream(file);
     if (found == streams.end()) return nullptr;
-    std::unique_ptr<DosFile> owned = std::move(*found);
+    std::unique_ptr<HostStream> owned = std::move(*found);
     streams.erase(found);
     note_latest(open_files());
     return owned;
 }
 
 // How many of `wanted` bytes the disk takes now; marks `file` when it takes fewer.
-std::size_t take_from_budget(OpenFiles& files, DosFile& file, std::size_t wanted) {
+std::size_t take_from_budget(OpenFiles& files, HostStream& file, std::size_t wanted) {
     std::optional<long long>& budget = files.faults.write_budget;
     if (!budget) return wanted;
     const auto left = static_cast<unsigned long long>(std::max(*budget, 0LL));
@@ -110,14 +118,22 @@ std::size_t take_from_budget(OpenFiles& files, DosFile& file, std::size_t wanted
     return taken;
 }
 
+// A writing stream's buffer takes bytes without a call, unless every byte must be counted
+// against the room left on a nearly full disk.
+void give_room(OpenFiles& files, HostStream& file) {
+    if (!file.writing()) return;
+    file.counted = files.faults.write_budget.has_value();
+    set_room(file);
+}
+
 // Puts `bytes` into the stream's buffer, or past it when they would fill it.
-bool put_bytes(DosFile& file, const unsigned char* data, std::size_t bytes) {
-    if (bytes >= file.buffer.size() - file.next) {
+bool put_bytes(HostStream& file, const unsigned char* data, std::size_t bytes) {
+    if (bytes >= file.buffer.size() - waiting(file)) {
         if (bytes >= file.buffer.size()) return write_direct(file, data, bytes);
         if (!drain(file)) return false;
     }
-    std::memcpy(file.buffer.data() + file.next, data, bytes);
-    file.next += bytes;
+    std::memcpy(file.at, data, bytes);
+    file.at += bytes;
     return true;
 }
 
@@ -125,7 +141,11 @@ bool put_bytes(DosFile& file, const unsigned char* data, std::size_t bytes) {
 
 DiskFaults& disk_faults() { return open_files().faults; }
 
-void limit_disk_room(std::optional<long long> bytes) { disk_faults().write_budget = bytes; }
+void limit_disk_room(std::optional<long long> bytes) {
+    OpenFiles& files = open_files();
+    files.faults.write_budget = bytes;
+    for (auto& file : files.streams) give_room(files, *file);
+}
 
 void limit_disk_opens(std::optional<int> opens) { disk_faults().open_budget = opens; }
 
@@ -137,7 +157,7 @@ void cut_power_at_disk_change(std::optional<long long> change) {
 OpenFilesPtr make_open_files() {
     OpenFilesPtr files(std::make_unique<OpenFiles>().release());
     g_open_files = files.get();
-    g_latest[0] = g_latest[1] = nullptr;
+    forget_latest();
     return files;
 }
 
@@ -146,7 +166,7 @@ void OpenFilesDeleter::operator()(OpenFiles* files) const {
     std::unique_ptr<OpenFiles>(files).reset();
     if (g_open_files == files) {
         g_open_files = nullptr;
-        g_latest[0] = g_latest[1] = nullptr;
+        forget_latest();
     }
 }
 
@@ -154,7 +174,7 @@ void OpenFilesDeleter::operator()(OpenFiles* files) const {
 // never closed is not finished, so it does not take its target's name.
 void close_all_files(OpenFiles& files) {
     for (auto& file : files.streams) {
-        if (file->mode == DosFile::Mode::Replace) {
+        if (file->mode == HostStream::Mode::Replace) {
             discard_host_stream(*file);
         } else {
             close_host_stream(*file);
@@ -169,13 +189,13 @@ void close_all_files(OpenFiles& files) {
 DosFile* dos_fopen(const char* path, const char* mode) {
     if (path == nullptr || mode == nullptr) return nullptr;
     std::string_view m = mode;
-    DosFile::Mode kind;
+    pc::HostStream::Mode kind;
     if (m == "rb") {
-        kind = DosFile::Mode::Read;
+        kind = pc::HostStream::Mode::Read;
     } else if (m == "wb") {
-        kind = DosFile::Mode::Replace;
+        kind = pc::HostStream::Mode::Replace;
     } else if (m == "ab") {
-        kind = DosFile::Mode::Append;
+        kind = pc::HostStream::Mode::Append;
     } else {
         return nullptr;
     }
@@ -186,12 +206,14 @@ DosFile* dos_fopen(const char* path, const char* mode) {
     pc::DosDrive& drive = pc::machine().drive();
     auto host = drive.resolve(path);
     if (!host) return nullptr;
-    std::unique_ptr<DosFile> file = pc::open_host_stream(*host, kind);
+    std::unique_ptr<pc::HostStream> file = pc::open_host_stream(*host, kind);
     if (!file) return nullptr;
     file->grant_run = file->writing() && drive.holds(*host) && pc::names_program(*host);
+    pc::OpenFiles& files = pc::open_files();
+    pc::give_room(files, *file);
     DosFile* handle = file.get();
-    pc::open_files().streams.push_back(std::move(file));
-    pc::note_latest(pc::open_files());
+    files.streams.push_back(std::move(file));
+    pc::note_latest(files);
     return handle;
 }
 
@@ -213,14 +235,14 @@ constexpr std::size_t kDirectRead = 64 * 1024;
 
 // Reads that the buffer cannot serve at once: refills, the end, large reads, bad handles.
 [[gnu::noinline]] std::size_t read_items(void* buffer, std::size_t size, std::size_t count,
-                                         DosFile* file) {
-    file = open_stream(file);
+                                         DosFile* handle) {
+    HostStream* file = open_stream(handle);
     if (file == nullptr || buffer == nullptr || size == 0 || file->writing()) return 0;
     const std::size_t wanted = clamp_items(size, count);
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < wanted) {
-        if (file->next == file->end) {
+        if (file->at == file->limit) {
             // Large reads go past the buffer, straight from the host.
             if (wanted - done >= kDirectRead) {
                 done += read_direct(*file, out + done, wanted - done);
@@ -228,9 +250,9 @@ constexpr std::size_t kDirectRead = 64 * 1024;
             }
             if (!refill(*file)) break;
         }
-        const std::size_t take = std::min(wanted - done, file->end - file->next);
-        std::memcpy(out + done, file->buffer.data() + file->next, take);
-        file->next += take;
+        const std::size_t take = std::min(wanted - done, held(*file));
+        std::memcpy(out + done, file->at, take);
+        file->at += take;
         done += take;
     }
     return done / size;
@@ -247,33 +269,26 @@ inline void copy_bytes(unsigned char* to, const unsigned char* from, std::size_t
     __builtin_memcpy(to + bytes - 16, from + bytes - 16, 16);
 }
 
-// The stream opened last, when `file` is it: the one the programs' loops ask for.
-inline DosFile* latest_stream(DosFile* file) {
-    return file != nullptr && (file == g_latest[0] || file == g_latest[1]) ? file : nullptr;
-}
-
 }  // namespace
 }  // namespace pc
 
 // A record a read from the buffer is the path the winner list takes a million times, so it
 // does nothing else; everything else goes the long way.
 std::size_t dos_fread(void* buffer, std::size_t size, std::size_t count, DosFile* file) {
-    DosFile* open = pc::latest_stream(file);
     std::size_t wanted = 0;
-    // (In a writing stream `end` stays 0 while `next` counts the bytes waiting to go.)
-    if (open && buffer && !__builtin_mul_overflow(size, count, &wanted) && wanted != 0 &&
-        open->next <= open->end && wanted <= open->end - open->next) {
-        const unsigned char* from = open->buffer.data() + open->next;
-        open->next += wanted;
+    if (file == dos_streams::reading && buffer && !__builtin_mul_overflow(size, count, &wanted) &&
+        wanted != 0 && wanted <= static_cast<std::size_t>(file->limit - file->at)) {
+        const unsigned char* from = file->at;
+        file->at += wanted;
         pc::copy_bytes(static_cast<unsigned char*>(buffer), from, wanted);
         return count;
     }
     return pc::read_items(buffer, size, count, file);
 }
 
-std::size_t dos_fwrite(const void* buffer, std::size_t size, std::size_t count, DosFile* file) {
+std::size_t dos_fwrite(const void* buffer, std::size_t size, std::size_t count, DosFile* handle) {
     pc::OpenFiles& files = pc::open_files();
-    file = pc::open_stream(files, file);
+    pc::HostStream* file = pc::open_stream(files, handle);
     if (file == nullptr || buffer == nullptr || size == 0 || !file->writing()) return 0;
     // A full disk keeps the part that fitted, as a real one does.
     const std::size_t bytes = pc::take_from_budget(files, *file, clamp_items(size, count));
@@ -281,83 +296,64 @@ std::size_t dos_fwrite(const void* buffer, std::size_t size, std::size_t count, 
     return bytes / size;
 }
 
-namespace pc {
-namespace {
+DosFile* dos_streams::reading = &pc::g_no_stream;
+DosFile* dos_streams::writing = &pc::g_no_stream;
 
-[[gnu::noinline]] int get_byte(DosFile* file) {
-    file = open_stream(file);
-    if (file == nullptr || file->writing() || (file->next == file->end && !refill(*file))) {
+// The byte calls that the buffer cannot serve at once: refills, drains, the end, a nearly full
+// disk, bad handles.
+int dos_streams::get_byte(DosFile* handle) {
+    pc::HostStream* file = pc::open_stream(handle);
+    if (file == nullptr || file->writing() || (file->at == file->limit && !pc::refill(*file))) {
         return -1;
     }
-    return file->buffer[file->next++];
+    return *file->at++;
 }
 
-[[gnu::noinline]] int put_byte(int byte, DosFile* file) {
-    OpenFiles& files = open_files();
-    file = open_stream(files, file);
+int dos_streams::put_byte(int byte, DosFile* handle) {
+    pc::OpenFiles& files = pc::open_files();
+    pc::HostStream* file = pc::open_stream(files, handle);
     if (file == nullptr || !file->writing()) return -1;
-    if (files.faults.write_budget && take_from_budget(files, *file, 1) == 0) return -1;
-    if (file->next == file->buffer.size() && !drain(*file)) return -1;
-    file->buffer[file->next++] = static_cast<unsigned char>(byte);
+    if (files.faults.write_budget && pc::take_from_budget(files, *file, 1) == 0) return -1;
+    if (pc::waiting(*file) == file->buffer.size() && !pc::drain(*file)) return -1;
+    *file->at++ = static_cast<unsigned char>(byte);
     return byte & 0xFF;
 }
 
-}  // namespace
-}  // namespace pc
-
-// Setup copies byte by byte: a byte a call comes from or goes to the buffer, nothing more.
-int dos_fgetc(DosFile* file) {
-    DosFile* open = pc::latest_stream(file);
-    // Only a reading stream holds bytes to give (`end` stays 0 in a writing one).
-    if (open && open->next < open->end) return open->buffer[open->next++];
-    return pc::get_byte(file);
-}
-
-int dos_fputc(int byte, DosFile* file) {
-    DosFile* open = pc::latest_stream(file);
-    if (open && open->writing() && !pc::g_open_files->faults.write_budget &&
-        open->next < open->buffer.size()) {
-        open->buffer[open->next++] = static_cast<unsigned char>(byte);
-        return byte & 0xFF;
-    }
-    return pc::put_byte(byte, file);
-}
-
-int dos_feof(DosFile* file) {
-    file = pc::open_stream(file);
+int dos_feof(DosFile* handle) {
+    pc::HostStream* file = pc::open_stream(handle);
     // No stream has nothing more to read: a loop "until the end" over a failed open ends.
     if (file == nullptr) return 1;
     return file->at_end ? 1 : 0;
 }
 
-int dos_fflush(DosFile* file) {
-    file = pc::open_stream(file);
+int dos_fflush(DosFile* handle) {
+    pc::HostStream* file = pc::open_stream(handle);
     if (file == nullptr) return -1;
     if (!file->writing()) return 0;
     return pc::sync_stream(*file) ? 0 : -1;
 }
 
-int dos_fclose(DosFile* file) {
-    std::unique_ptr<DosFile> owned = pc::take_stream(file);
+int dos_fclose(DosFile* handle) {
+    std::unique_ptr<pc::HostStream> owned = pc::take_stream(handle);
     return owned ? pc::close_host_stream(*owned) : -1;
 }
 
-int dos_fdiscard(DosFile* file) {
-    std::unique_ptr<DosFile> owned = pc::take_stream(file);
+int dos_fdiscard(DosFile* handle) {
+    std::unique_ptr<pc::HostStream> owned = pc::take_stream(handle);
     if (!owned) return -1;
-    if (owned->mode != DosFile::Mode::Replace) return pc::close_host_stream(*owned);
+    if (owned->mode != pc::HostStream::Mode::Replace) return pc::close_host_stream(*owned);
     pc::discard_host_stream(*owned);
     return 0;
 }
 
-int dos_ftruncate(DosFile* file, long length) {
-    file = pc::open_stream(file);
+int dos_ftruncate(DosFile* handle, long length) {
+    pc::HostStream* file = pc::open_stream(handle);
     if (file == nullptr || length < 0 || !file->writing()) return -1;
     return pc::truncate_stream(*file, length) ? 0 : -1;
 }
 
-long dos_filelength(DosFile* file) {
-    file = pc::open_stream(file);
+long dos_filelength(DosFile* handle) {
+    pc::HostStream* file = pc::open_stream(handle);
     if (file == nullptr) return -1;
     return static_cast<long>(pc::stream_length(*file));
 }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace pc {
@@ -33,6 +34,9 @@ constexpr int kSetRecordLock = F_SETLK;
 
 // How long an open waits for a lock held by another writer before it fails.
 constexpr auto kLockPatience = 5s;
+
+// The part of a file written anew that goes to the disk while the next is written.
+constexpr std::size_t kFlushEvery = 2 * 1024 * 1024;
 
 enum class Lock { Taken, Busy, Unsupported };
 
@@ -106,7 +110,7 @@ mode_t current_umask() {
 // Readers take the length that the file had between two changes, under a shared lock, and
 // read no further: a store beside them is then seen whole or not at all. The lock is not kept,
 // so a reader that pages slowly through a list never holds a writer up.
-bool open_read(DosFile& file) {
+bool open_read(HostStream& file) {
     file.fd = open_regular(file.host, O_RDONLY);
     if (file.fd < 0 || !lock_both(file.fd, false)) return false;
     struct stat info {};
@@ -124,7 +128,7 @@ bool same_file(int fd, const fs::path& host) {
 
 // An appending stream holds its locks until it is closed, so that measuring the file, cutting
 // a torn tail, appending and cutting a failed append back are one change for everyone else.
-bool open_append(DosFile& file) {
+bool open_append(HostStream& file) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         file.fd = open_regular(file.host, O_WRONLY | O_CREAT | O_APPEND);
         if (file.fd < 0 || !lock_both(file.fd, true)) return false;
@@ -144,7 +148,7 @@ std::string temp_name(const fs::path& target, unsigned serial) {
     return name;
 }
 
-bool open_replace(DosFile& file) {
+bool open_replace(HostStream& file) {
     struct stat info {};
     if (::lstat(file.host.c_str(), &info) == 0) {
         if (S_ISLNK(info.st_mode)) {
@@ -190,7 +194,7 @@ ssize_t write_some(int fd, const unsigned char* data, std::size_t bytes) {
     }
 }
 
-bool write_all(DosFile& file, const unsigned char* data, std::size_t bytes) {
+bool write_all(HostStream& file, const unsigned char* data, std::size_t bytes) {
     while (bytes > 0) {
         ssize_t done = write_some(file.fd, data, bytes);
         if (done <= 0) {
@@ -203,7 +207,7 @@ bool write_all(DosFile& file, const unsigned char* data, std::size_t bytes) {
     return true;
 }
 
-ssize_t read_some(DosFile& file, unsigned char* out, std::size_t bytes) {
+ssize_t read_some(HostStream& file, unsigned char* out, std::size_t bytes) {
     if (static_cast<unsigned long long>(file.readable) < bytes) {
         bytes = static_cast<std::size_t>(file.readable);
     }
@@ -213,6 +217,75 @@ ssize_t read_some(DosFile& file, unsigned char* out, std::size_t bytes) {
         if (got > 0) file.readable -= got;
         if (got >= 0 || errno != EINTR) return got;
     }
+}
+
+bool flush_to_disk(int fd, int (*flush)(int)) {
+    while (flush(fd) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+// Waits for the flush at work, if there is one; false when it failed, and the stream has then
+// lost its data.
+bool finish_flush(HostStream& file) {
+    if (!file.flushing.valid()) return true;
+    if (file.flushing.get()) return true;
+    file.failed = true;
+    return false;
+}
+
+// A large file goes to the disk in parts, each while the program writes the next, so that the
+// flush at its close waits for the last part only: the host's disk may take nearly as long to
+// store a file as the program takes to write it. A part still at work when the next is due
+// simply grows; where the host runs no threads (the browser), each part is flushed at once.
+void flush_in_background(HostStream& file) {
+    if (file.flushing.valid() &&
+        file.flushing.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        return;
+    }
+    if (!finish_flush(file)) return;
+    file.unflushed = 0;
+#ifdef __EMSCRIPTEN__
+    if (!flush_to_disk(file.fd, ::fdatasync)) file.failed = true;
+#else
+    try {
+        file.flushing = std::async(std::launch::async, flush_to_disk, file.fd, ::fdatasync);
+    } catch (const std::system_error&) {
+        if (!flush_to_disk(file.fd, ::fdatasync)) file.failed = true;
+    }
+#endif
+}
+
+// A file written anew hands each full buffer to a writer of its own and goes on in the other:
+// the host copies one in while the program fills the next. (A file of one buffer or less needs
+// no writer.)
+bool send(HostStream& file, std::size_t bytes) {
+    if (!file.writer && file.spare.size() == 0 && bytes == file.buffer.size()) {
+        file.writer = StreamWriter::start(file.fd);
+        if (file.writer) file.spare.allocate(file.buffer.size());
+    }
+    if (!file.writer) return write_all(file, file.bytes, bytes);
+    // The last buffer is on the host before the next write counts as a change of the disk.
+    if (!file.writer->finish()) {
+        file.failed = true;
+        return false;
+    }
+    disk_step(file.fd, file.bytes, bytes);
+    file.writer->hand_over(file.bytes, bytes);
+    std::swap(file.buffer, file.spare);
+    open_room(file);
+    return true;
+}
+
+// Everything written to the stream so far is with the host.
+bool settle(HostStream& file) {
+    bool drained = drain(file);
+    if (file.writer && !file.writer->finish()) {
+        file.failed = true;
+        return false;
+    }
+    return drained;
 }
 
 bool fsync_folder(const fs::path& folder) {
@@ -225,7 +298,7 @@ bool fsync_folder(const fs::path& folder) {
 
 // Gives the finished file of a "wb" stream its target's name: the file is on the disk before
 // it has the name, and the name is on the disk before the stream reports success.
-bool publish(DosFile& file) {
+bool publish(HostStream& file) {
     disk_step();
     if (file.temp.empty()) {
         const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
@@ -258,31 +331,36 @@ void grant_run_permission(int fd) {
 
 }  // namespace
 
-std::unique_ptr<DosFile> open_host_stream(const fs::path& host, DosFile::Mode mode) {
-    auto file = std::make_unique<DosFile>();
+std::unique_ptr<HostStream> open_host_stream(const fs::path& host, HostStream::Mode mode) {
+    auto file = std::make_unique<HostStream>();
     file->mode = mode;
     file->host = host;
-    bool opened = mode == DosFile::Mode::Read     ? open_read(*file)
-                  : mode == DosFile::Mode::Append ? open_append(*file)
+    bool opened = mode == HostStream::Mode::Read     ? open_read(*file)
+                  : mode == HostStream::Mode::Append ? open_append(*file)
                                                   : open_replace(*file);
     if (!opened) return nullptr;
-    file->buffer.allocate(kStreamBuffer);
+    file->buffer.allocate(mode == HostStream::Mode::Read ? kReadBuffer : kWriteBuffer);
+    if (file->writing()) {
+        open_room(*file);
+    } else {
+        file->bytes = file->at = file->limit = file->buffer.data();
+    }
     return file;
 }
 
-bool refill(DosFile& file) {
-    file.next = file.end = 0;
+bool refill(HostStream& file) {
+    file.at = file.limit = file.buffer.data();
     if (file.at_end || file.failed) return false;
     ssize_t got = read_some(file, file.buffer.data(), file.buffer.size());
     if (got <= 0) {
         (got == 0 ? file.at_end : file.failed) = true;
         return false;
     }
-    file.end = static_cast<std::size_t>(got);
+    file.limit = file.at + got;
     return true;
 }
 
-std::size_t read_direct(DosFile& file, unsigned char* out, std::size_t bytes) {
+std::size_t read_direct(HostStream& file, unsigned char* out, std::size_t bytes) {
     std::size_t done = 0;
     while (done < bytes && !file.at_end && !file.failed) {
         ssize_t got = read_some(file, out + done, bytes - done);
@@ -295,49 +373,53 @@ std::size_t read_direct(DosFile& file, unsigned char* out, std::size_t bytes) {
     return done;
 }
 
-bool drain(DosFile& file) {
-    std::size_t waiting = file.next;
+bool drain(HostStream& file) {
+    const std::size_t bytes = waiting(file);
     // What the host refuses is lost either way; keeping it would only fail again.
-    file.next = 0;
-    return write_all(file, file.buffer.data(), waiting);
-}
-
-bool write_direct(DosFile& file, const unsigned char* data, std::size_t bytes) {
-    bool drained = drain(file);
-    return write_all(file, data, bytes) && drained;
-}
-
-bool sync_stream(DosFile& file) {
-    if (!drain(file) || file.refused || file.failed) return false;
-    while (::fsync(file.fd) != 0) {
-        if (errno != EINTR) return false;
-    }
+    file.at = file.bytes;
+    if (file.mode != HostStream::Mode::Replace) return write_all(file, file.bytes, bytes);
+    if (bytes == 0) return true;
+    if (!send(file, bytes)) return false;
+    file.unflushed += bytes;
+    if (file.unflushed >= kFlushEvery) flush_in_background(file);
     return true;
 }
 
-bool truncate_stream(DosFile& file, long long length) {
-    drain(file);
+bool write_direct(HostStream& file, const unsigned char* data, std::size_t bytes) {
+    bool settled = settle(file);
+    return write_all(file, data, bytes) && settled;
+}
+
+bool sync_stream(HostStream& file) {
+    bool settled = settle(file);
+    if (!finish_flush(file) || !settled || file.refused || file.failed) return false;
+    file.unflushed = 0;
+    return flush_to_disk(file.fd, ::fsync);
+}
+
+bool truncate_stream(HostStream& file, long long length) {
+    settle(file);
     disk_step();
     return ::ftruncate(file.fd, static_cast<off_t>(length)) == 0;
 }
 
-long long stream_length(DosFile& file) {
-    if (file.writing() && !drain(file)) return -1;
+long long stream_length(HostStream& file) {
+    if (file.writing() && !settle(file)) return -1;
     struct stat info {};
     if (::fstat(file.fd, &info) != 0) return -1;
     return info.st_size;
 }
 
-int close_host_stream(DosFile& file) {
+int close_host_stream(HostStream& file) {
     if (!file.writing()) {
         ::close(file.fd);
         file.fd = -1;
         return 0;
     }
     // A write that failed earlier lost data even when the last one went through.
-    bool whole = drain(file) && !file.refused && !file.failed;
+    bool whole = settle(file) && !file.refused && !file.failed;
     if (file.grant_run && whole) grant_run_permission(file.fd);
-    if (file.mode == DosFile::Mode::Replace) {
+    if (file.mode == HostStream::Mode::Replace) {
         whole = whole && sync_stream(file) && publish(file);
         if (!whole) {
             discard_host_stream(file);
@@ -350,7 +432,10 @@ int close_host_stream(DosFile& file) {
     return whole ? 0 : -1;
 }
 
-void discard_host_stream(DosFile& file) {
+void discard_host_stream(HostStream& file) {
+    // The descriptor outlives the write and the flush at work on it.
+    file.writer.reset();
+    if (file.flushing.valid()) file.flushing.wait();
     if (file.fd >= 0) ::close(file.fd);
     file.fd = -1;
     if (!file.temp.empty()) ::unlink(file.temp.c_str());
@@ -369,4 +454,4 @@ void disk_step(int fd, const unsigned char* data, std::size_t bytes) {
 
 }  // namespace pc
 
-DosFile::~DosFile() { pc::discard_host_stream(*this); }
+pc::HostStream::~HostStream() { pc::discard_host_stream(*this); }

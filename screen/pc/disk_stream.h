@@ -8,9 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "pc/stream_writer.h"
+#include "screen/disk.h"
 
 // A stream's buffer, on a page boundary of its own: the host copies whole pages into it fastest.
 class StreamBuffer {
@@ -32,7 +36,9 @@ private:
     std::size_t size_ = 0;
 };
 
-struct DosFile {
+namespace pc {
+
+struct HostStream : DosFile {
     enum class Mode {
         Read,     // "rb": reads what the file held when it was opened, and no further
         Replace,  // "wb": writes a file without a name, which takes the target's at close
@@ -55,48 +61,75 @@ struct DosFile {
     std::optional<mode_t> kept_mode;
     // Read: bytes of the file this stream may still take from the host.
     long long readable = 0;
+    // Replace: bytes sent to the host since the last flush began, and the flush at work (true
+    // when it succeeded), which takes the file to the disk while the program writes the rest.
+    std::size_t unflushed = 0;
+    std::future<bool> flushing;
 
+    // Writing: every byte put is counted against the room left on a nearly full disk, so the
+    // buffer takes none without a call.
+    bool counted = false;
+
+    // `bytes`, `at` and `limit` (disk.h) are this buffer's window.
     StreamBuffer buffer;
-    std::size_t next = 0;  // Read: next byte to give; writing: bytes waiting to go
-    std::size_t end = 0;   // Read: bytes of the buffer that hold data
+    // Replace: the buffer the writer sends to the host while the program fills the other.
+    StreamBuffer spare;
+    std::unique_ptr<StreamWriter> writer;
 
-    DosFile() = default;
-    DosFile(const DosFile&) = delete;
-    DosFile& operator=(const DosFile&) = delete;
-    ~DosFile();
+    HostStream() = default;
+    HostStream(const HostStream&) = delete;
+    HostStream& operator=(const HostStream&) = delete;
+    ~HostStream();
 
     bool writing() const { return mode != Mode::Read; }
 };
 
-namespace pc {
+// Buffers large enough that the host's reads and writes cost little beside the copies in and
+// out of them, and small enough that a copy's two stay in the processor's cache together.
+constexpr std::size_t kReadBuffer = 256 * 1024;
+constexpr std::size_t kWriteBuffer = 64 * 1024;
 
-// Large enough that the host's reads cost little beside the copies out of the buffer, small
-// enough to stay in the processor's cache while they are made.
-constexpr std::size_t kStreamBuffer = 256 * 1024;
+// Reading: bytes the buffer still holds. Writing: bytes it holds that have still to go.
+inline std::size_t held(const HostStream& file) {
+    return static_cast<std::size_t>(file.limit - file.at);
+}
+inline std::size_t waiting(const HostStream& file) {
+    return static_cast<std::size_t>(file.at - file.bytes);
+}
+// The end of a writing stream's room: none while every byte is counted.
+inline void set_room(HostStream& file) {
+    file.limit = file.counted ? file.bytes : file.bytes + file.buffer.size();
+}
+// A writing stream's window over its empty buffer.
+inline void open_room(HostStream& file) {
+    file.bytes = file.at = file.buffer.data();
+    set_room(file);
+}
 
 // Opens `host` as a stream of `mode`; null when it cannot (a missing file, a folder, a pipe, a
 // lock that stays taken by another writer for longer than kLockPatience).
-std::unique_ptr<DosFile> open_host_stream(const std::filesystem::path& host, DosFile::Mode mode);
+std::unique_ptr<HostStream> open_host_stream(const std::filesystem::path& host, HostStream::Mode mode);
 
 // Refills the buffer of a read stream; false at the end or on a failed read.
-bool refill(DosFile& file);
+bool refill(HostStream& file);
 // Reads `bytes` into `out` past the buffer (large reads); the number of bytes read.
-std::size_t read_direct(DosFile& file, unsigned char* out, std::size_t bytes);
-// Sends what the buffer holds to the host; false when the host refused some of it.
-bool drain(DosFile& file);
+std::size_t read_direct(HostStream& file, unsigned char* out, std::size_t bytes);
+// Sends what the buffer holds to the host, or hands it to the stream's writer; false when the
+// host refused some of it, then or before.
+bool drain(HostStream& file);
 // Writes `bytes` to the host past the buffer (large writes), after what the buffer holds.
-bool write_direct(DosFile& file, const unsigned char* data, std::size_t bytes);
+bool write_direct(HostStream& file, const unsigned char* data, std::size_t bytes);
 // Drain, then fsync; false when anything was lost.
-bool sync_stream(DosFile& file);
+bool sync_stream(HostStream& file);
 // Shortens the file; what the buffer held goes first, as far as the host takes it.
-bool truncate_stream(DosFile& file, long long length);
+bool truncate_stream(HostStream& file, long long length);
 // Length of the file, with what the buffer holds; -1 when it cannot be told.
-long long stream_length(DosFile& file);
+long long stream_length(HostStream& file);
 // Ends the stream: a "wb" stream's file takes its name (fsync of the file, rename, fsync of
 // the folder); 0, or -1 when anything written was lost (a "wb" target then stays as it was).
-int close_host_stream(DosFile& file);
+int close_host_stream(HostStream& file);
 // Ends the stream without naming what a "wb" stream wrote; the target stays as it was.
-void discard_host_stream(DosFile& file);
+void discard_host_stream(HostStream& file);
 
 // The disk's limits (disk_limits.h), kept with the streams that obey them.
 struct DiskFaults {

@@ -275,6 +275,51 @@ TEST(DiskStreams, WbTakesTheNameOnlyAtASuccessfulClose) {
     EXPECT_TRUE(fs::is_symlink(pc.host("Program Files/link.bin")));
 }
 
+// Setup's copy: byte by byte from one stream to the other, over many buffers and the parts that
+// go to the disk while the rest is written; the copy takes the target's name whole at its close.
+TEST(DiskStreams, ACopyByteByByteArrivesWhole) {
+    HeadlessPc pc("", new_drive());
+    std::string source(5 * 1024 * 1024 + 321, '\0');
+    for (std::size_t at = 0; at < source.size(); ++at) {
+        source[at] = static_cast<char>((at * 7919) >> 5);
+    }
+    put_host_bytes(pc.host("SOURCE.BIN"), source);
+    put_host_bytes(pc.host("TARGET.BIN"), "old");
+    DosFile* from = dos_fopen("c:\\SOURCE.BIN", "rb");
+    DosFile* to = dos_fopen("c:\\TARGET.BIN", "wb");
+    ASSERT_NE(from, nullptr);
+    ASSERT_NE(to, nullptr);
+    int c = 0;
+    std::size_t copied = 0;
+    while ((c = dos_fgetc(from)) != -1) {
+        ASSERT_EQ(dos_fputc(c, to), c);
+        ++copied;
+    }
+    EXPECT_EQ(copied, source.size());
+    EXPECT_NE(dos_feof(from), 0);
+    EXPECT_EQ(host_bytes(pc.host("TARGET.BIN")), "old");
+    EXPECT_EQ(dos_fclose(from), 0);
+    EXPECT_EQ(dos_fclose(to), 0);
+    EXPECT_TRUE(host_bytes(pc.host("TARGET.BIN")) == source);
+}
+
+// A disk that fills while a stream is open counts every byte put after that, buffered or not.
+TEST(DiskStreams, ADiskThatFillsWhileAStreamIsOpenRefusesItsBytes) {
+    HeadlessPc pc("", new_drive());
+    put_host_bytes(pc.host("TARGET.BIN"), "old");
+    DosFile* f = dos_fopen("c:\\TARGET.BIN", "wb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(dos_fputc('a', f), 'a');
+    {
+        pc::testing::FullDisk disk(2);
+        EXPECT_EQ(dos_fputc('b', f), 'b');
+        EXPECT_EQ(dos_fputc('c', f), 'c');
+        EXPECT_EQ(dos_fputc('d', f), -1);
+    }
+    EXPECT_EQ(dos_fclose(f), -1);
+    EXPECT_EQ(host_bytes(pc.host("TARGET.BIN")), "old");
+}
+
 // A reader takes the file as it stood between two changes and reads no further: what is
 // appended after its open, or cut and written anew at its end, never mixes into its records.
 TEST(DiskStreams, ReadersSeeTheFileAsItStoodAtTheirOpen) {
@@ -339,6 +384,18 @@ TEST(DiskStreams, DataThatCouldNotBeWrittenFailsTheClose) {
     }
     // The loss stays reported when the stream is closed later.
     EXPECT_EQ(dos_fclose(flushed), -1);
+
+    // A copy of many buffers, whose writes the host makes while the next buffer fills: the
+    // loss shows at a later byte or at the close, and the target never takes its name.
+    DosFile* copy = dos_fopen("c:\\copied", "wb");
+    ASSERT_NE(copy, nullptr);
+    {
+        FileSizeLimit limit(100000);
+        bool refused = false;
+        for (int i = 0; i < 400000 && !refused; ++i) refused = dos_fputc('c', copy) == -1;
+        EXPECT_EQ(dos_fclose(copy), -1);
+    }
+    EXPECT_FALSE(fs::exists(pc.host("copied")));
 }
 
 TEST(DiskStreams, ProgramFilesMadeOnTheDriveCanRun) {

@@ -5,7 +5,29 @@
 
 #include <cstddef>
 
-struct DosFile;  // an open stream; owned by the screen layer
+// An open stream, owned by the screen layer. What the programs see of it is its buffer, for
+// dos_fgetc and dos_fputc, which take a byte from it or put one into it without a call while
+// there is one to take or room to put, as the C library's getc and putc macros did: setup
+// copies its files byte by byte. Only the screen layer changes these fields.
+struct DosFile {
+    unsigned char* bytes = nullptr;  // the buffer
+    unsigned char* at = nullptr;     // the next byte to give, or to fill
+    unsigned char* limit = nullptr;  // reading: the end of the bytes held; writing: of the room
+
+protected:
+    DosFile() = default;
+    ~DosFile() = default;
+};
+
+namespace dos_streams {
+// The reading and the writing stream opened last, while open (else streams that no handle
+// names): the only ones whose buffer the byte calls use without a call, so that a closed or
+// foreign handle goes the long way and is refused there.
+extern DosFile* reading;
+extern DosFile* writing;
+int get_byte(DosFile* file);
+int put_byte(int byte, DosFile* file);
+}  // namespace dos_streams
 
 // Opens a file with "rb", "wb" (create or empty) or "ab" (create, append); null on failure.
 // "rb" reads what the file held at the open; "ab" keeps every other writer of the file out
@@ -17,9 +39,20 @@ std::size_t dos_fread(void* buffer, std::size_t size, std::size_t count, DosFile
 // Writes `count` items of `size` bytes; returns the number of whole items written.
 std::size_t dos_fwrite(const void* buffer, std::size_t size, std::size_t count, DosFile* file);
 // Next byte (0..255), or -1 at the end or on error.
-int dos_fgetc(DosFile* file);
+inline int dos_fgetc(DosFile* file) {
+    if (__builtin_expect(file == dos_streams::reading && file->at < file->limit, 1)) {
+        return *file->at++;
+    }
+    return dos_streams::get_byte(file);
+}
 // Writes one byte; returns it, or -1 on error.
-int dos_fputc(int byte, DosFile* file);
+inline int dos_fputc(int byte, DosFile* file) {
+    if (__builtin_expect(file == dos_streams::writing && file->at < file->limit, 1)) {
+        *file->at++ = static_cast<unsigned char>(byte);
+        return byte & 0xFF;
+    }
+    return dos_streams::put_byte(byte, file);
+}
 // Non-zero once a read has met the end of the file.
 int dos_feof(DosFile* file);
 // Pushes what is buffered to the disk; 0 on success.
