@@ -227,16 +227,17 @@ std::size_t clamp_items(std::size_t size, std::size_t& count) {
     return bytes;
 }
 
-namespace pc {
 namespace {
 
 // Reads of this many bytes or more, with the buffer empty, go straight to the caller.
 constexpr std::size_t kDirectRead = 64 * 1024;
 
+}  // namespace
+
 // Reads that the buffer cannot serve at once: refills, the end, large reads, bad handles.
-[[gnu::noinline]] std::size_t read_items(void* buffer, std::size_t size, std::size_t count,
-                                         DosFile* handle) {
-    HostStream* file = open_stream(handle);
+std::size_t dos_streams::read_items(void* buffer, std::size_t size, std::size_t count,
+                                    DosFile* handle) {
+    pc::HostStream* file = pc::open_stream(handle);
     if (file == nullptr || buffer == nullptr || size == 0 || file->writing()) return 0;
     const std::size_t wanted = clamp_items(size, count);
     auto* out = static_cast<unsigned char*>(buffer);
@@ -245,45 +246,17 @@ constexpr std::size_t kDirectRead = 64 * 1024;
         if (file->at == file->limit) {
             // Large reads go past the buffer, straight from the host.
             if (wanted - done >= kDirectRead) {
-                done += read_direct(*file, out + done, wanted - done);
+                done += pc::read_direct(*file, out + done, wanted - done);
                 break;
             }
-            if (!refill(*file)) break;
+            if (!pc::refill(*file)) break;
         }
-        const std::size_t take = std::min(wanted - done, held(*file));
+        const std::size_t take = std::min(wanted - done, pc::held(*file));
         std::memcpy(out + done, file->at, take);
         file->at += take;
         done += take;
     }
     return done / size;
-}
-
-// Copies an item: one of a record's size in 16-byte steps right here, the last step
-// overlapping, since a call to memcpy would cost as much again as the copy itself.
-inline void copy_bytes(unsigned char* to, const unsigned char* from, std::size_t bytes) {
-    if (bytes < 16 || bytes > 256) {
-        std::memcpy(to, from, bytes);
-        return;
-    }
-    for (std::size_t at = 0; at + 16 < bytes; at += 16) __builtin_memcpy(to + at, from + at, 16);
-    __builtin_memcpy(to + bytes - 16, from + bytes - 16, 16);
-}
-
-}  // namespace
-}  // namespace pc
-
-// A record a read from the buffer is the path the winner list takes a million times, so it
-// does nothing else; everything else goes the long way.
-std::size_t dos_fread(void* buffer, std::size_t size, std::size_t count, DosFile* file) {
-    std::size_t wanted = 0;
-    if (file == dos_streams::reading && buffer && !__builtin_mul_overflow(size, count, &wanted) &&
-        wanted != 0 && wanted <= static_cast<std::size_t>(file->limit - file->at)) {
-        const unsigned char* from = file->at;
-        file->at += wanted;
-        pc::copy_bytes(static_cast<unsigned char*>(buffer), from, wanted);
-        return count;
-    }
-    return pc::read_items(buffer, size, count, file);
 }
 
 std::size_t dos_fwrite(const void* buffer, std::size_t size, std::size_t count, DosFile* handle) {

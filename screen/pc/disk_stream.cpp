@@ -36,7 +36,7 @@ constexpr int kSetRecordLock = F_SETLK;
 constexpr auto kLockPatience = 5s;
 
 // The part of a file written anew that goes to the disk while the next is written.
-constexpr std::size_t kFlushEvery = 2 * 1024 * 1024;
+constexpr std::size_t kFlushEvery = 1024 * 1024;
 
 enum class Lock { Taken, Busy, Unsupported };
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 // An open stream, owned by the screen layer. What the programs see of it is its buffer, for
 // dos_fgetc and dos_fputc, which take a byte from it or put one into it without a call while
@@ -27,6 +28,7 @@ extern DosFile* reading;
 extern DosFile* writing;
 int get_byte(DosFile* file);
 int put_byte(int byte, DosFile* file);
+std::size_t read_items(void* buffer, std::size_t size, std::size_t count, DosFile* file);
 }  // namespace dos_streams
 
 // Opens a file with "rb", "wb" (create or empty) or "ab" (create, append); null on failure.
@@ -34,8 +36,20 @@ int put_byte(int byte, DosFile* file);
 // until it is closed, waiting some seconds for one that is at work (then null); what "wb"
 // writes takes the file's name only at a close that reports success, and replaces it whole.
 DosFile* dos_fopen(const char* path, const char* mode);
-// Reads up to `count` items of `size` bytes; returns the number of whole items read.
-std::size_t dos_fread(void* buffer, std::size_t size, std::size_t count, DosFile* file);
+// Reads up to `count` items of `size` bytes; returns the number of whole items read. Items the
+// buffer holds come without a call: the winner list reads its records one at a time.
+inline std::size_t dos_fread(void* buffer, std::size_t size, std::size_t count, DosFile* file) {
+    std::size_t wanted = 0;
+    if (__builtin_expect(file == dos_streams::reading && buffer != nullptr &&
+                             !__builtin_mul_overflow(size, count, &wanted) && wanted != 0 &&
+                             wanted <= static_cast<std::size_t>(file->limit - file->at),
+                         1)) {
+        std::memcpy(buffer, file->at, wanted);
+        file->at += wanted;
+        return count;
+    }
+    return dos_streams::read_items(buffer, size, count, file);
+}
 // Writes `count` items of `size` bytes; returns the number of whole items written.
 std::size_t dos_fwrite(const void* buffer, std::size_t size, std::size_t count, DosFile* file);
 // Next byte (0..255), or -1 at the end or on error.
