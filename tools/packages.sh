@@ -1,7 +1,7 @@
 # Sourced by play.sh and test.sh: installs the Debian packages that are missing, and only those.
 # Works as root, or as a user with sudo; stops with one clear line otherwise.
 
-BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev zlib1g-dev)
+BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxext-dev zlib1g-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick
                clang-14 libclang-rt-14-dev
                desktop-file-utils appstream man-db dpkg-dev file)

@@ -14,7 +14,7 @@ constexpr int kAudioBufferSamples = 512;
 
 }  // namespace
 
-SdlSpeaker::SdlSpeaker(int volume) : tone_(volume) {
+SdlSpeaker::SdlSpeaker(int volume) : feed_(volume) {
     QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec want{};
@@ -23,9 +23,11 @@ SdlSpeaker::SdlSpeaker(int volume) : tone_(volume) {
     want.channels = 1;
     want.samples = kAudioBufferSamples;
     want.callback = &SdlSpeaker::feed;
-    want.userdata = &tone_;
+    want.userdata = this;
+    // Opened paused: SDL's sound thread plays silence without asking for samples.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    if (device_ != 0) SDL_PauseAudioDevice(device_, 0);
+    // Without a device the sound subsystem would still look for one every few seconds.
+    if (device_ == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 SdlSpeaker::~SdlSpeaker() {
@@ -35,25 +37,31 @@ SdlSpeaker::~SdlSpeaker() {
         SDL_Delay(kAudioBufferSamples * 1000 / ToneGenerator::kSampleRate + 1);
     }
     SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 void SdlSpeaker::set_tone(int hz) {
     if (device_ == 0) return;
     SDL_LockAudioDevice(device_);
-    tone_.set_frequency(hz);
+    // The sound thread goes on at its pace while paused: the tone starts with its next buffer.
+    if (feed_.set_tone(hz)) SDL_PauseAudioDevice(device_, 0);
     SDL_UnlockAudioDevice(device_);
 }
 
 bool SdlSpeaker::silent() {
     SDL_LockAudioDevice(device_);
-    bool quiet = tone_.silent();
+    bool quiet = feed_.silent();
     SDL_UnlockAudioDevice(device_);
     return quiet;
 }
 
-void SdlSpeaker::feed(void* tone, Uint8* stream, int bytes) {
-    static_cast<ToneGenerator*>(tone)->fill(reinterpret_cast<std::int16_t*>(stream),
-                                            static_cast<std::size_t>(bytes) / 2);
+void SdlSpeaker::feed(void* speaker, Uint8* stream, int bytes) {
+    auto* self = static_cast<SdlSpeaker*>(speaker);
+    // Paused from the sound thread itself, after this buffer: what it was given still plays.
+    if (self->feed_.fill(reinterpret_cast<std::int16_t*>(stream),
+                         static_cast<std::size_t>(bytes) / 2)) {
+        SDL_PauseAudioDevice(self->device_, 1);
+    }
 }
 
 }  // namespace pc

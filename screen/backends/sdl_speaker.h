@@ -1,10 +1,11 @@
 // The speaker in a window: a tone generator fed to the default sound device from SDL's sound
-// thread. No sound device is no error: the program runs silent.
+// thread, the device paused while nothing sounds. No sound device is no error: the program runs
+// silent.
 #pragma once
 
 #include <SDL.h>
 
-#include "backends/tone.h"
+#include "backends/speaker_feed.h"
 
 namespace pc {
 
@@ -22,9 +23,9 @@ class SdlSpeaker {
 
   private:
     bool silent();
-    static void feed(void* tone, Uint8* stream, int bytes);
+    static void feed(void* speaker, Uint8* stream, int bytes);
 
-    ToneGenerator tone_;
+    SpeakerFeed feed_;
     SDL_AudioDeviceID device_ = 0;
 };
 

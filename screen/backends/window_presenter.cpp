@@ -4,25 +4,15 @@
 
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <vector>
 
 #include "backends/changed_rect.h"
+#include "backends/window_pixels.h"
+#include "backends/x11_shm_presenter.h"
 
 namespace pc {
 
 namespace {
-
-// Where the picture goes in an output of `width` x `height`: the largest whole scale that
-// fits, centred.
-struct Placement {
-    int scale, x, y;
-};
-
-Placement place(int width, int height) {
-    const int scale = std::max(1, std::min(width / kScreenWidth, height / kScreenHeight));
-    return {scale, (width - kScreenWidth * scale) / 2, (height - kScreenHeight * scale) / 2};
-}
 
 // The rectangle's pixels of `fb` in the colours `argb`, row after row without gaps.
 void convert(const Framebuffer& fb, const ScreenRect& r, const std::array<std::uint32_t, 16>& argb,
@@ -36,7 +26,7 @@ void convert(const Framebuffer& fb, const ScreenRect& r, const std::array<std::u
 }
 
 // A graphics processor draws the whole window each present, which costs it next to nothing:
-// only the texture's changed rectangle is sent to it.
+// only the texture's changed rectangles are sent to it.
 class RendererPresenter : public WindowPresenter {
   public:
     RendererPresenter(SDL_Renderer* renderer, SDL_Texture* texture)
@@ -51,11 +41,13 @@ class RendererPresenter : public WindowPresenter {
     void present(const Framebuffer& fb, const std::array<std::uint32_t, 16>& argb,
                  bool whole) override {
         whole = whole || stale_;
-        const std::optional<ScreenRect> rect = shown_.take(fb, whole);
-        if (!rect) return;
-        convert(fb, *rect, argb, pixels_);
-        const SDL_Rect area{rect->x, rect->y, rect->w, rect->h};
-        SDL_UpdateTexture(texture_, &area, pixels_.data(), rect->w * 4);
+        const std::vector<ScreenRect>& rects = shown_.take(fb, whole);
+        if (rects.empty()) return;
+        for (const ScreenRect& r : rects) {
+            convert(fb, r, argb, pixels_);
+            const SDL_Rect area{r.x, r.y, r.w, r.h};
+            SDL_UpdateTexture(texture_, &area, pixels_.data(), r.w * 4);
+        }
         stale_ = false;
 
         int width = 0, height = 0;
@@ -77,7 +69,7 @@ class RendererPresenter : public WindowPresenter {
     bool stale_ = true;  // the texture does not hold the picture
 };
 
-// Straight into the window's own surface, scaled here, and only the changed rectangle sent to
+// Straight into the window's own surface, scaled here, and only the changed rectangles sent to
 // the display.
 class SurfacePresenter : public WindowPresenter {
   public:
@@ -99,67 +91,35 @@ class SurfacePresenter : public WindowPresenter {
             }
             whole = true;
         }
-        const std::optional<ScreenRect> rect = shown_.take(fb, whole);
-        if (!rect) return;
+        const std::vector<ScreenRect>& rects = shown_.take(fb, whole);
+        if (rects.empty()) return;
         const Placement p = place(surface->w, surface->h);
         if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
         if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-        draw(fb, *rect, p, surface);
+        const PixelBuffer out{static_cast<std::uint8_t*>(surface->pixels), surface->pitch,
+                              surface->w, surface->h};
+        for (const ScreenRect& r : rects) draw_scaled(fb, r, p, colours_, out, row_);
         if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
         if (whole) {
             SDL_UpdateWindowSurface(window_);
-        } else {
-            const SDL_Rect sent{p.x + rect->x * p.scale, p.y + rect->y * p.scale, rect->w * p.scale,
-                                rect->h * p.scale};
-            SDL_UpdateWindowSurfaceRects(window_, &sent, 1);
+            return;
         }
+        sent_.clear();
+        for (const ScreenRect& r : rects) {
+            sent_.push_back({p.x + r.x * p.scale, p.y + r.y * p.scale, r.w * p.scale,
+                             r.h * p.scale});
+        }
+        SDL_UpdateWindowSurfaceRects(window_, sent_.data(), static_cast<int>(sent_.size()));
     }
 
   private:
-    // Each pixel of the rectangle as a p.scale x p.scale block; a row is built once and copied
-    // to the rows below it.
-    void draw(const Framebuffer& fb, const ScreenRect& r, const Placement& p,
-              SDL_Surface* surface) {
-        const int width = r.w * p.scale;
-        auto* base = static_cast<std::uint8_t*>(surface->pixels);
-        if (p.scale == 1 && p.x >= 0 && p.y >= 0) {
-            // The size the window opens at: each pixel straight to its place.
-            const std::array<std::uint32_t, 16> colours = colours_;
-            for (int y = r.y; y < r.y + r.h; ++y) {
-                const std::uint8_t* from = fb.data() + static_cast<std::size_t>(y) * kScreenWidth;
-                auto* to = reinterpret_cast<std::uint32_t*>(
-                               base + static_cast<std::ptrdiff_t>(p.y + y) * surface->pitch) +
-                           p.x;
-                for (int x = r.x; x < r.x + r.w; ++x) to[x] = colours[from[x] & 15];
-            }
-            return;
-        }
-        row_.resize(static_cast<std::size_t>(width));
-        for (int y = r.y; y < r.y + r.h; ++y) {
-            const std::uint8_t* from = fb.data() + static_cast<std::size_t>(y) * kScreenWidth;
-            std::uint32_t* to = row_.data();
-            for (int x = r.x; x < r.x + r.w; ++x) {
-                to = std::fill_n(to, p.scale, colours_[from[x] & 15]);
-            }
-            for (int copy = 0; copy < p.scale; ++copy) {
-                const int line = p.y + y * p.scale + copy;
-                if (line < 0 || line >= surface->h) continue;
-                std::uint8_t* out = base + static_cast<std::ptrdiff_t>(line) * surface->pitch +
-                                    static_cast<std::ptrdiff_t>(p.x + r.x * p.scale) * 4;
-                const int left = p.x + r.x * p.scale;
-                const int n = std::min(width, surface->w - left);
-                if (left >= 0 && n > 0)
-                    std::memcpy(out, row_.data(), static_cast<std::size_t>(n) * 4);
-            }
-        }
-    }
-
     SDL_Window* window_;
     SDL_Surface* surface_ = nullptr;
     int width_ = 0, height_ = 0;
     std::array<std::uint32_t, 16> argb_{};
     std::array<std::uint32_t, 16> colours_{};  // in the surface's format
     ShownPicture shown_;
+    std::vector<SDL_Rect> sent_;  // the rectangles in the window's pixels
     std::vector<std::uint32_t> row_;
 };
 
@@ -235,6 +195,7 @@ std::unique_ptr<WindowPresenter> make_window_presenter(SDL_Window* window, bool 
     if (try_gpu) {
         if (auto gpu = gpu_presenter(window)) return gpu;
     }
+    if (auto shared = make_x11_shm_presenter(window)) return shared;
     // The window's surface, kept in the display's memory (XShm on X11): SDL would otherwise
     // stand a renderer behind it again.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

@@ -1,5 +1,5 @@
 // How the window shows the framebuffer: at the largest whole scale that fits, centred on black,
-// sending only the rectangle that changed since the last present. Through SDL's renderer where
+// sending only the rectangles that changed since the last present. Through SDL's renderer where
 // the display draws with a graphics processor; straight into the window's surface where OpenGL
 // itself is drawn in software, which would spend milliseconds on every whole frame.
 #pragma once

@@ -1,5 +1,6 @@
-// The window's frame pacing: one present a refresh, and a present that would make a delay late
-// held back, but never past a quick animation's frame.
+// The window's frame pacing: one present a refresh, a picture the refresh holds back shown as
+// a short delay ends, and a present that would make a delay late held back, but never past a
+// quick animation's frame.
 #include "backends/frame_pacing.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +40,14 @@ TEST(FramePacing, ShowsAPictureWhenTheRefreshAndTheProgramsDelayAllow) {
         {"a delay that leaves room waits for the refresh", 90, 95, 95, 150, 2, 90 + kRefresh},
         {"a present just fitting before the deadline", 0, 100, 100, 102, 2, 100},
         {"a present that makes the delay late waits for a longer one", 0, 100, 100, 101, 2, 150},
-        {"a refresh wait that makes the delay late holds it back", 90, 95, 95, 107, 2, 145},
+        {"a refresh wait that ends within the delay's last refresh shows as the delay ends", 90,
+         95, 95, 107, 0.2, 107},
+        {"a refresh wait that would make the delay late shows as it ends", 90, 95, 95, 107, 2,
+         107},
+        {"a refresh wait long before the deadline wakes for the refresh", 90, 95, 95, 112, 2,
+         90 + kRefresh},
+        {"a refresh wait past the deadline holds the picture for a later delay", 95, 96, 96, 108,
+         2, 146},
         {"a picture that waited the longest frame shows at once", 0, 40, 100, 101, 2, 100},
         {"a slow host: the present's cost against a short delay", 0, 100, 110, 120, 15, 150},
     };
