@@ -35,8 +35,8 @@ ShownPicture::ShownPicture() : shown_(static_cast<std::size_t>(kScreenWidth) * k
 void ShownPicture::add_run(int left, int right, int y) {
     Cluster* joined = nullptr;
     for (Cluster& c : clusters_) {
-        if (c.bottom < y - kJoinRows || c.right + kJoinWords < left ||
-            right + kJoinWords < c.left) {
+        if (c.bottom < y - kJoinRows || y - c.top >= kTallestRows ||
+            c.right + kJoinWords < left || right + kJoinWords < c.left) {
             continue;
         }
         if (!joined) {

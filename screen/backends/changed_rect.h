@@ -19,8 +19,9 @@ inline constexpr ScreenRect kWholeScreen{0, 0, kScreenWidth, kScreenHeight};
 // The palette indices the window shows, beside the framebuffer's.
 class ShownPicture {
   public:
-    // The most rectangles a present sends; clusters beyond are joined to their nearest.
-    static constexpr std::size_t kMostRects = 8;
+    // The most rectangles a present sends; clusters beyond are joined to their nearest. Each
+    // is a short request to the display: a few dozen cost less than the screen between them.
+    static constexpr std::size_t kMostRects = 32;
 
     ShownPicture();
 
@@ -38,6 +39,9 @@ class ShownPicture {
     // rectangle more costs more than the few pixels between them.
     static constexpr int kJoinWords = 4;
     static constexpr int kJoinRows = 8;
+    // A cluster grows no taller: the arc of a shape that moved is sent as a few strips that
+    // follow it, not as the box around the whole shape.
+    static constexpr int kTallestRows = 16;
 
   private:
     // In words across and rows down, both ends included.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -172,32 +173,19 @@ TEST(ChangedRect, RandomDrawingIsSentExactly) {
 TEST(ChangedRect, SendsARectangleAroundEachClusterOfChanges) {
     struct Case {
         const char* what;
-        std::function<void(Framebuffer&)> draw;
+        std::vector<std::pair<int, int>> pixels;
         std::vector<ScreenRect> expected;
     };
-    auto pixels = [](std::vector<std::pair<int, int>> at) {
-        return [at](Framebuffer& fb) {
-            for (const auto& [x, y] : at) fb.plot(x, y, 6);
-        };
-    };
     const Case cases[] = {
-        {"one pixel", pixels({{7, 9}}), {{7, 9, 1, 1}}},
-        {"the corners", pixels({{0, 0}, {639, 479}}), {{0, 0, 1, 1}, {639, 479, 1, 1}}},
-        {"a row's two ends", pixels({{3, 50}, {600, 50}}), {{3, 50, 1, 1}, {600, 50, 1, 1}}},
-        {"pixels a few apart", pixels({{300, 10}, {310, 14}, {296, 12}}), {{296, 10, 15, 5}}},
-        {"two circles far apart, the intro's first",
-         [](Framebuffer& fb) {
-             fb.draw_circle(120, 55, 50, 4);
-             fb.draw_circle(500, 55, 50, 4);
-         },
-         {{70, 5, 101, 101}, {450, 5, 101, 101}}},
-        {"a line across the screen",
-         [](Framebuffer& fb) { fb.draw_line(0, 0, 639, 479, 2); }, {{0, 0, 640, 480}}},
+        {"one pixel", {{7, 9}}, {{7, 9, 1, 1}}},
+        {"the corners", {{0, 0}, {639, 479}}, {{0, 0, 1, 1}, {639, 479, 1, 1}}},
+        {"a row's two ends", {{3, 50}, {600, 50}}, {{3, 50, 1, 1}, {600, 50, 1, 1}}},
+        {"pixels a few apart", {{300, 10}, {310, 14}, {296, 12}}, {{296, 10, 15, 5}}},
     };
     for (const Case& c : cases) {
         Framebuffer fb;
         Window window;
-        c.draw(fb);
+        for (const auto& [x, y] : c.pixels) fb.plot(x, y, 6);
         const std::vector<ScreenRect> rects = window.present(fb);
         ASSERT_EQ(rects.size(), c.expected.size()) << c.what;
         for (std::size_t i = 0; i < rects.size(); ++i) {
@@ -210,6 +198,49 @@ TEST(ChangedRect, SendsARectangleAroundEachClusterOfChanges) {
     Framebuffer unchanged;
     Window window;
     EXPECT_TRUE(window.present(unchanged).empty()) << "a black screen on a black window";
+}
+
+TEST(ChangedRect, SendsLittleMoreThanTheShapesDrawn) {
+    struct Case {
+        const char* what;
+        std::function<void(Framebuffer&)> draw;
+        std::vector<ScreenRect> boxes;  // around each shape
+        double most_share;              // of the boxes' area that the rectangles may cover
+    };
+    const Case cases[] = {
+        {"two circles far apart, the intro's first",
+         [](Framebuffer& fb) {
+             fb.draw_circle(120, 55, 50, 4);
+             fb.draw_circle(500, 55, 50, 4);
+         },
+         {{70, 5, 101, 101}, {450, 5, 101, 101}}, 0.4},
+        {"a line across the screen", [](Framebuffer& fb) { fb.draw_line(0, 0, 639, 479, 2); },
+         {{0, 0, 640, 480}}, 0.1},
+        {"a bar", [](Framebuffer& fb) { fb.fill_rect(100, 40, 299, 139, kSolid, 5); },
+         {{100, 40, 200, 100}}, 1},
+    };
+    auto inside = [](const ScreenRect& r, const ScreenRect& box) {
+        return r.x >= box.x && r.y >= box.y && r.x + r.w <= box.x + box.w &&
+               r.y + r.h <= box.y + box.h;
+    };
+    for (const Case& c : cases) {
+        Framebuffer fb;
+        Window window;
+        c.draw(fb);
+        const std::vector<ScreenRect> rects = window.present(fb);
+        ASSERT_TRUE(window.shows(fb)) << c.what;
+        long long sent = 0, boxes = 0;
+        for (const ScreenRect& r : rects) {
+            sent += static_cast<long long>(r.w) * r.h;
+            EXPECT_TRUE(std::any_of(c.boxes.begin(), c.boxes.end(),
+                                    [&](const ScreenRect& box) { return inside(r, box); }))
+                << c.what << ": a rect at " << r.x << "," << r.y << " " << r.w << "x" << r.h
+                << " holds the screen between shapes";
+        }
+        for (const ScreenRect& box : c.boxes) boxes += static_cast<long long>(box.w) * box.h;
+        EXPECT_LE(static_cast<double>(sent), c.most_share * static_cast<double>(boxes))
+            << c.what << ": " << rects.size() << " rects";
+    }
 }
 
 }  // namespace
