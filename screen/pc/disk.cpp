@@ -122,8 +122,7 @@ std::size_t take_from_budget(OpenFiles& files, HostStream& file, std::size_t wan
 // against the room left on a nearly full disk.
 void give_room(OpenFiles& files, HostStream& file) {
     if (!file.writing()) return;
-    file.counted = files.faults.write_budget.has_value();
-    set_room(file);
+    file.limit = files.faults.write_budget ? file.bytes : file.bytes + file.buffer.size();
 }
 
 // Puts `bytes` into the stream's buffer, or past it when they would fill it.

@@ -246,15 +246,15 @@ void flush_in_background(HostStream& file) {
     }
     if (!finish_flush(file)) return;
     file.unflushed = 0;
-#ifdef __EMSCRIPTEN__
-    if (!flush_to_disk(file.fd, ::fdatasync)) file.failed = true;
-#else
+#ifndef __EMSCRIPTEN__
     try {
         file.flushing = std::async(std::launch::async, flush_to_disk, file.fd, ::fdatasync);
+        return;
     } catch (const std::system_error&) {
-        if (!flush_to_disk(file.fd, ::fdatasync)) file.failed = true;
+        // No thread to be had: flushed here.
     }
 #endif
+    if (!flush_to_disk(file.fd, ::fdatasync)) file.failed = true;
 }
 
 bool fsync_folder(const fs::path& folder) {
@@ -306,14 +306,12 @@ std::unique_ptr<HostStream> open_host_stream(const fs::path& host, HostStream::M
     file->host = host;
     bool opened = mode == HostStream::Mode::Read     ? open_read(*file)
                   : mode == HostStream::Mode::Append ? open_append(*file)
-                                                  : open_replace(*file);
+                                                     : open_replace(*file);
     if (!opened) return nullptr;
     file->buffer.allocate(mode == HostStream::Mode::Read ? kReadBuffer : kWriteBuffer);
-    if (file->writing()) {
-        open_room(*file);
-    } else {
-        file->bytes = file->at = file->limit = file->buffer.data();
-    }
+    // Empty: nothing held to read, the whole buffer's room to write.
+    file->bytes = file->at = file->buffer.data();
+    file->limit = file->writing() ? file->bytes + file->buffer.size() : file->bytes;
     return file;
 }
 

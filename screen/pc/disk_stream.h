@@ -65,10 +65,6 @@ struct HostStream : DosFile {
     std::size_t unflushed = 0;
     std::future<bool> flushing;
 
-    // Writing: every byte put is counted against the room left on a nearly full disk, so the
-    // buffer takes none without a call.
-    bool counted = false;
-
     // `bytes`, `at` and `limit` (disk.h) are this buffer's window.
     StreamBuffer buffer;
 
@@ -92,19 +88,11 @@ inline std::size_t held(const HostStream& file) {
 inline std::size_t waiting(const HostStream& file) {
     return static_cast<std::size_t>(file.at - file.bytes);
 }
-// The end of a writing stream's room: none while every byte is counted.
-inline void set_room(HostStream& file) {
-    file.limit = file.counted ? file.bytes : file.bytes + file.buffer.size();
-}
-// A writing stream's window over its empty buffer.
-inline void open_room(HostStream& file) {
-    file.bytes = file.at = file.buffer.data();
-    set_room(file);
-}
 
 // Opens `host` as a stream of `mode`; null when it cannot (a missing file, a folder, a pipe, a
 // lock that stays taken by another writer for longer than kLockPatience).
-std::unique_ptr<HostStream> open_host_stream(const std::filesystem::path& host, HostStream::Mode mode);
+std::unique_ptr<HostStream> open_host_stream(const std::filesystem::path& host,
+                                             HostStream::Mode mode);
 
 // Refills the buffer of a read stream; false at the end or on a failed read.
 bool refill(HostStream& file);
