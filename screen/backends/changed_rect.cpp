@@ -21,6 +21,13 @@ std::uint64_t word(const std::uint8_t* row, int w) {
     return v;
 }
 
+// `into` grown to hold `c` as well.
+template <typename Cluster>
+void join(Cluster& into, const Cluster& c) {
+    into = {std::min(into.left, c.left), std::max(into.right, c.right), std::min(into.top, c.top),
+            std::max(into.bottom, c.bottom)};
+}
+
 long long area(int left, int right, int top, int bottom) {
     return static_cast<long long>(right - left + 1) * (bottom - top + 1);
 }
@@ -41,11 +48,10 @@ void ShownPicture::add_run(int left, int right, int y) {
         }
         if (!joined) {
             joined = &c;
-            c = {std::min(c.left, left), std::max(c.right, right), c.top, y};
+            join(c, Cluster{left, right, y, y});
         } else {
             // The run bridges two clusters: one from here on.
-            *joined = {std::min(joined->left, c.left), std::max(joined->right, c.right),
-                       std::min(joined->top, c.top), y};
+            join(*joined, c);
             c.top = -1;
         }
     }
@@ -53,20 +59,13 @@ void ShownPicture::add_run(int left, int right, int y) {
     if (joined) return;
     if (clusters_.size() == kMostClusters) {
         Cluster all = clusters_.front();
-        for (const Cluster& c : clusters_) {
-            all = {std::min(all.left, c.left), std::max(all.right, c.right),
-                   std::min(all.top, c.top), std::max(all.bottom, c.bottom)};
-        }
+        for (const Cluster& c : clusters_) join(all, c);
         clusters_.assign(1, all);
     }
     clusters_.push_back({left, right, y, y});
 }
 
 void ShownPicture::settle() {
-    auto join = [](Cluster& into, const Cluster& c) {
-        into = {std::min(into.left, c.left), std::max(into.right, c.right),
-                std::min(into.top, c.top), std::max(into.bottom, c.bottom)};
-    };
     for (;;) {
         bool changed = false;
         for (std::size_t i = 0; i < clusters_.size(); ++i) {
