@@ -1,8 +1,8 @@
 // When the window shows a picture the program drew: at most one present a refresh, so that
 // none queues behind the display; a picture that the refresh holds back is shown as the delay
-// ends, where that is soon enough. A present that would run a delay past its deadline (a slow,
-// unaccelerated host) waits for a longer one, unless the picture has waited longer than a quick
-// animation's frame.
+// ends, where that comes within a refresh of its turn. A present that would run a delay past its
+// deadline (a slow, unaccelerated host) waits for a longer one, unless the picture has waited
+// longer than a quick animation's frame.
 #pragma once
 
 #include <chrono>
