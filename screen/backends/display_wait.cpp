@@ -23,9 +23,10 @@ class X11Wait : public DisplayWait {
   public:
     using Queued = int (*)(Display*, int);
     using Flush = int (*)(Display*);
+    using NextRequest = unsigned long (*)(Display*);
 
-    X11Wait(Display* display, Queued queued, Flush flush)
-        : display_(display), queued_(queued), flush_(flush) {
+    X11Wait(Display* display, Queued queued, Flush flush, NextRequest next_request)
+        : display_(display), queued_(queued), flush_(flush), next_request_(next_request) {
         fds_[0] = {.fd = ConnectionNumber(display), .events = POLLIN, .revents = 0};
         fds_[1] = {.fd = StopSignals::wake_fd(), .events = POLLIN, .revents = 0};
     }
@@ -45,8 +46,16 @@ class X11Wait : public DisplayWait {
 
     void sleep_until(FrameClock::time_point until) override {
         if (events_waiting()) return;
-        // What SDL drew may still sit in Xlib's buffer; nothing is sent when it is empty.
-        flush_(display_);
+        // What SDL asked of the display since the last flush may still sit in Xlib's buffer.
+        // The flush also reads the connection: events it reads would not end the sleep.
+        if (const unsigned long next = next_request_(display_); next != flushed_before_) {
+            flush_(display_);
+            flushed_before_ = next_request_(display_);
+            if (queued_(display_, QueuedAlready) > 0) {
+                readable_ = true;
+                return;
+            }
+        }
         auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - FrameClock::now());
         look(std::max<std::int64_t>(left.count(), 0));
     }
@@ -67,6 +76,8 @@ class X11Wait : public DisplayWait {
     Display* display_;
     Queued queued_;
     Flush flush_;
+    NextRequest next_request_;
+    unsigned long flushed_before_ = 0;  // the next request's number at the last flush
     std::array<pollfd, 2> fds_{};
     bool readable_ = true;  // until SDL has been asked once
     FrameClock::time_point checked_{};
@@ -83,9 +94,10 @@ std::unique_ptr<DisplayWait> DisplayWait::make(SDL_Window* window) {
     if (!library) return nullptr;
     auto queued = reinterpret_cast<X11Wait::Queued>(dlsym(library, "XEventsQueued"));
     auto flush = reinterpret_cast<X11Wait::Flush>(dlsym(library, "XFlush"));
+    auto next_request = reinterpret_cast<X11Wait::NextRequest>(dlsym(library, "XNextRequest"));
     dlclose(library);
-    if (!queued || !flush || !info.info.x11.display) return nullptr;
-    return std::make_unique<X11Wait>(info.info.x11.display, queued, flush);
+    if (!queued || !flush || !next_request || !info.info.x11.display) return nullptr;
+    return std::make_unique<X11Wait>(info.info.x11.display, queued, flush, next_request);
 }
 
 }  // namespace pc
