@@ -88,6 +88,10 @@ StopSignals::StopSignals() {
     // A stop that an earlier backend heard is not this one's.
     for (char left = 0; wake_read_ >= 0 && read(wake_read_, &left, 1) == 1;) {
     }
+}
+
+void StopSignals::listen() {
+    if (watcher_.joinable()) return;
     watcher_ = std::thread([this] { watch(); });
     struct sigaction action {};
     action.sa_handler = &StopSignals::on_signal;
@@ -97,6 +101,7 @@ StopSignals::StopSignals() {
 }
 
 StopSignals::~StopSignals() {
+    if (!watcher_.joinable()) return;
     sigaction(SIGINT, &old_int_, nullptr);
     sigaction(SIGTERM, &old_term_, nullptr);
     leaving_ = true;

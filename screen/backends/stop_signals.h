@@ -29,18 +29,24 @@ class QuietStderr {
 // display is gone, or the program does not stop.
 [[noreturn]] void end_process(int status, const std::string& line);
 
-// SIGINT and SIGTERM, from the backend's start to its end. The handler only raises a flag and
-// wakes a watcher thread; the watcher wakes the event wait, whose next look at the flag ends
-// the program as closing the window does. A program that does not get there in a second (it
-// computes, or a call into the display's library never returns) is ended by the watcher, with
-// status 0 all the same. SDL's own handlers would only queue an event, which a program blocked
-// outside the event queue never reads.
+// SIGINT and SIGTERM, from the moment SDL has started to the backend's end. The handler only
+// raises a flag and wakes a watcher thread; the watcher wakes the event wait, whose next look
+// at the flag ends the program as closing the window does. A program that does not get there
+// in a second (it computes, or a call into the display's library never returns) is ended by
+// the watcher, with status 0 all the same. SDL's own handlers would only queue an event, which
+// a program blocked outside the event queue never reads. While SDL starts, a stop ends the
+// process as the system does by default: there is nothing to close yet, and the start runs
+// with one thread, whose reads of the display's input tables take no locks.
 class StopSignals {
   public:
+    // Before SDL starts: keeps SDL's handlers out.
     StopSignals();
     ~StopSignals();
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
+
+    // Once SDL has started: the handlers and their watcher.
+    void listen();
 
     // SIGINT or SIGTERM came: the program is to end with status 0.
     static bool requested() { return requested_; }
