@@ -1,6 +1,8 @@
 #include "backends/changed_rect.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstring>
 
 #include "pc/framebuffer.h"
@@ -10,7 +12,7 @@ namespace pc {
 namespace {
 
 constexpr int kWords = kScreenWidth / 8;
-static_assert(kWords * 8 == kScreenWidth && kWords <= 128);
+static_assert(kWords * 8 == kScreenWidth && kWords > 64 && kWords <= 128);
 // Scattered changes (text all over the screen) would only make the clusters slow to join:
 // beyond this many, what is found so far becomes one.
 constexpr std::size_t kMostClusters = 64;
@@ -19,6 +21,44 @@ std::uint64_t word(const std::uint8_t* row, int w) {
     std::uint64_t v;
     std::memcpy(&v, row + static_cast<std::ptrdiff_t>(w) * 8, 8);
     return v;
+}
+
+// The bits of the bytes that differ between two words as loaded, and the first and last of
+// those bytes in screen order.
+std::uint64_t differ(const std::uint8_t* a, const std::uint8_t* b, int w) {
+    return word(a, w) ^ word(b, w);
+}
+int first_byte(std::uint64_t bits) {
+    return (std::endian::native == std::endian::little ? std::countr_zero(bits)
+                                                       : std::countl_zero(bits)) /
+           8;
+}
+int last_byte(std::uint64_t bits) {
+    return 7 - (std::endian::native == std::endian::little ? std::countl_zero(bits)
+                                                           : std::countr_zero(bits)) /
+                   8;
+}
+
+// A column of the framebuffer's is this many words.
+constexpr int kColumnWords = Framebuffer::kColumnWidth / 8;
+static_assert(kColumnWords * 8 == Framebuffer::kColumnWidth && 64 % kColumnWords == 0);
+
+// Bit w of words[w / 64]: word w of the row differs, looked for in the columns of `columns`
+// only (bit c: column c).
+std::array<std::uint64_t, 2> differing_words(const std::uint8_t* a, const std::uint8_t* b,
+                                             std::uint32_t columns) {
+    std::array<std::uint64_t, 2> words{};
+    for (; columns != 0; columns &= columns - 1) {
+        const int first = std::countr_zero(columns) * kColumnWords;
+        std::uint64_t any = 0, found = 0;
+        for (int k = 0; k < kColumnWords; ++k) {
+            const std::uint64_t d = differ(a, b, first + k);
+            any |= d;
+            found |= std::uint64_t{d != 0} << k;
+        }
+        if (any != 0) words[first / 64] |= found << (first % 64);
+    }
+    return words;
 }
 
 // `into` grown to hold `c` as well.
@@ -41,9 +81,10 @@ ShownPicture::ShownPicture() : shown_(static_cast<std::size_t>(kScreenWidth) * k
 
 void ShownPicture::add_run(int left, int right, int y) {
     Cluster* joined = nullptr;
+    bool bridged = false;
     for (Cluster& c : clusters_) {
-        if (c.bottom < y - kJoinRows || y - c.top >= kTallestRows ||
-            c.right + kJoinWords < left || right + kJoinWords < c.left) {
+        if (c.bottom < y - kJoinRows || y - c.top >= kTallestRows || c.right + kJoinWords < left ||
+            right + kJoinWords < c.left) {
             continue;
         }
         if (!joined) {
@@ -53,9 +94,10 @@ void ShownPicture::add_run(int left, int right, int y) {
             // The run bridges two clusters: one from here on.
             join(*joined, c);
             c.top = -1;
+            bridged = true;
         }
     }
-    std::erase_if(clusters_, [](const Cluster& c) { return c.top < 0; });
+    if (bridged) std::erase_if(clusters_, [](const Cluster& c) { return c.top < 0; });
     if (joined) return;
     if (clusters_.size() == kMostClusters) {
         Cluster all = clusters_.front();
@@ -109,25 +151,17 @@ void ShownPicture::settle() {
 
 ScreenRect ShownPicture::tighten(const Cluster& c, const Framebuffer& fb) const {
     // A cluster's top and bottom rows hold changes; its end words do on some row between.
-    int left = c.left * 8 + 8;
-    int right = c.right * 8 - 1;
+    int left = 7;
+    int right = 0;
     for (int y = c.top; y <= c.bottom; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * kScreenWidth;
         const std::uint8_t* a = &shown_[row];
         const std::uint8_t* b = fb.data() + row;
-        for (int x = c.left * 8; x < left; ++x) {
-            if (a[x] != b[x]) {
-                left = x;
-                break;
-            }
-        }
-        for (int x = c.right * 8 + 7; x > right; --x) {
-            if (a[x] != b[x]) {
-                right = x;
-                break;
-            }
-        }
+        if (std::uint64_t bits = differ(a, b, c.left)) left = std::min(left, first_byte(bits));
+        if (std::uint64_t bits = differ(a, b, c.right)) right = std::max(right, last_byte(bits));
     }
+    left += c.left * 8;
+    right += c.right * 8;
     return {left, c.top, right - left + 1, c.bottom - c.top + 1};
 }
 
@@ -141,23 +175,31 @@ const std::vector<ScreenRect>& ShownPicture::take_changes(const Framebuffer& fb)
     taken_ = true;
     clusters_.clear();
     rects_.clear();
+    static_assert(Framebuffer::kColumns <= 32);
     for (int band = 0; band < Framebuffer::kBands; ++band) {
         if (!all && fb.band_version(band) <= since) continue;
+        std::uint32_t columns = 0;
+        for (int c = 0; c < Framebuffer::kColumns; ++c) {
+            if (all || fb.column_version(band, c) > since) columns |= std::uint32_t{1} << c;
+        }
         for (int y = band * Framebuffer::kBandRows; y < (band + 1) * Framebuffer::kBandRows; ++y) {
             const std::size_t at = static_cast<std::size_t>(y) * row_bytes;
             const std::uint8_t* a = &shown_[at];
             const std::uint8_t* b = now + at;
-            if (std::memcmp(a, b, row_bytes) == 0) continue;
             // The row's runs of differing words; a few alike between keep a run whole.
+            const std::array<std::uint64_t, 2> words = differing_words(a, b, columns);
+            if ((words[0] | words[1]) == 0) continue;
             int start = -1, last = -1;
-            for (int w = 0; w < kWords; ++w) {
-                if (word(a, w) == word(b, w)) continue;
-                if (start >= 0 && w - last > kJoinWords) {
-                    add_run(start, last, y);
-                    start = -1;
+            for (int half = 0; half < 2; ++half) {
+                for (std::uint64_t bits = words[half]; bits != 0; bits &= bits - 1) {
+                    const int w = half * 64 + std::countr_zero(bits);
+                    if (start >= 0 && w - last > kJoinWords) {
+                        add_run(start, last, y);
+                        start = -1;
+                    }
+                    if (start < 0) start = w;
+                    last = w;
                 }
-                if (start < 0) start = w;
-                last = w;
             }
             add_run(start, last, y);
         }

@@ -27,8 +27,8 @@ class ShownPicture {
 
     // Rectangles that do not overlap and together hold every pixel of `fb` that differs from
     // what is shown, each the smallest around its cluster of changes; from then on it all
-    // counts as shown. Empty when nothing differs. Only the bands drawn in since the last take
-    // are compared.
+    // counts as shown. Empty when nothing differs. Only the columns of the bands drawn in
+    // since the last take are compared.
     const std::vector<ScreenRect>& take_changes(const Framebuffer& fb);
     // Everything counts as shown as it is in `fb`.
     void take_all(const Framebuffer& fb);

@@ -89,7 +89,7 @@ std::uint8_t Framebuffer::at(int x, int y) const {
 void Framebuffer::plot(int x, int y, int colour) {
     bool changed = false;
     put_clipped(pixels_, x, y, index_of(colour), changed);
-    if (changed) note_change(y, y);
+    if (changed) note_change(y, y, x, x);
 }
 
 void Framebuffer::clear(int colour) {
@@ -121,23 +121,33 @@ void Framebuffer::clear(int colour) {
     if (changed) {
         ++version_;
         for (int band = 0; band < kBands; ++band) {
-            if (filled >> band & 1) band_versions_[band] = version_;
+            if (!(filled >> band & 1)) continue;
+            band_versions_[band] = version_;
+            column_versions_[band].fill(version_);
         }
     }
     uniform_ = c;
     bands_ = 0;
 }
 
-void Framebuffer::note_change(long long top, long long bottom) {
+void Framebuffer::note_change(long long top, long long bottom, long long left, long long right) {
     ++version_;
     top = std::max(top, 0LL);
     bottom = std::min(bottom, kScreenHeight - 1LL);
-    if (top > bottom) return;
+    left = std::max(left, 0LL);
+    right = std::min(right, kScreenWidth - 1LL);
+    if (top > bottom || left > right) return;
     const int first = static_cast<int>(top) / kBandRows,
               last = static_cast<int>(bottom) / kBandRows;
     bands_ |= (last == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << last) - 1) &
               ~((std::uint64_t{1} << first) - 1);
-    std::fill(band_versions_.begin() + first, band_versions_.begin() + last + 1, version_);
+    const int first_column = static_cast<int>(left) / kColumnWidth,
+              last_column = static_cast<int>(right) / kColumnWidth;
+    for (int band = first; band <= last; ++band) {
+        band_versions_[band] = version_;
+        std::fill(column_versions_[band].begin() + first_column,
+                  column_versions_[band].begin() + last_column + 1, version_);
+    }
 }
 
 void Framebuffer::fill_rect(int left, int top, int right, int bottom, const FillPattern& pattern,
@@ -159,7 +169,7 @@ void Framebuffer::fill_rect(int left, int top, int right, int bottom, const Fill
         std::all_of(pattern.begin(), pattern.end(), [](auto b) { return b == 0; });
     if (all_set || all_clear) {
         const std::uint8_t v = all_set ? c : 0;
-        if (fill_rows(pixels_, left, top, bottom, width, v)) note_change(top, bottom);
+        if (fill_rows(pixels_, left, top, bottom, width, v)) note_change(top, bottom, left, right);
         if (width == kScreenWidth && top == 0 && bottom == kScreenHeight - 1) {
             uniform_ = v;
             bands_ = 0;
@@ -182,7 +192,7 @@ void Framebuffer::fill_rect(int left, int top, int right, int bottom, const Fill
         }
     }
     if (width == kScreenWidth) {
-        if (fill_screen_rows(top, bottom, spans.data())) note_change(top, bottom);
+        if (fill_screen_rows(top, bottom, spans.data())) note_change(top, bottom, left, right);
         return;
     }
     bool changed = false;
@@ -195,7 +205,7 @@ void Framebuffer::fill_rect(int left, int top, int right, int bottom, const Fill
             changed = true;
         }
     }
-    if (changed) note_change(top, bottom);
+    if (changed) note_change(top, bottom, left, right);
 }
 
 // Whole rows lie back to back on the screen, so the pattern's eight rows (`spans`, for rows
@@ -246,7 +256,7 @@ void Framebuffer::draw_line(int x1, int y1, int x2, int y2, int colour) {
         if (y1 >= 0 && y1 < kScreenHeight && first <= last &&
             fill_rows(pixels_, static_cast<int>(first), y1, y1, static_cast<int>(last - first + 1),
                       c)) {
-            note_change(y1, y1);
+            note_change(y1, y1, first, last);
         }
         return;
     }
@@ -266,7 +276,9 @@ void Framebuffer::draw_line(int x1, int y1, int x2, int y2, int colour) {
                         changed);
         }
     }
-    if (changed) note_change(std::min(y1, y2), std::max(y1, y2));
+    if (changed) {
+        note_change(std::min(y1, y2), std::max(y1, y2), std::min(x1, x2), std::max(x1, x2));
+    }
 }
 
 void Framebuffer::draw_circle(int cx, int cy, int radius, int colour) {
@@ -306,7 +318,7 @@ void Framebuffer::draw_circle(int cx, int cy, int radius, int colour) {
             d += 2 * (a - b) + 1;
         }
     }
-    if (changed) note_change(top, bottom);
+    if (changed) note_change(top, bottom, left, right);
 }
 
 }  // namespace pc

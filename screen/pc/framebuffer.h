@@ -45,11 +45,17 @@ class Framebuffer {
     const std::uint8_t* data() const { return pixels_.data(); }
     // Grows on every change; a presenter compares it to see whether to show a new frame.
     std::uint64_t version() const { return version_; }
-    // The screen in bands of eight rows: the version at which band `band` last changed, so that
-    // a presenter looks only at the rows drawn in since it last looked.
+    // The screen in bands of eight rows, each cut in columns 32 pixels wide: the version at
+    // which band `band`, or its column `column`, last changed, so that a presenter looks only
+    // at what was drawn in since it last looked.
     static constexpr int kBandRows = 8;
     static constexpr int kBands = kScreenHeight / kBandRows;
+    static constexpr int kColumnWidth = 32;
+    static constexpr int kColumns = kScreenWidth / kColumnWidth;
     std::uint64_t band_version(int band) const { return band_versions_[band]; }
+    std::uint64_t column_version(int band, int column) const {
+        return column_versions_[band][column];
+    }
 
     // Palette indices are four bits; anything wider is folded the way the colour register would.
     static constexpr std::uint8_t index_of(int colour) {
@@ -59,10 +65,11 @@ class Framebuffer {
   private:
     // For clear, which bands were drawn in since the screen was last all of one colour.
     static_assert(kBands <= 64 && kBands * kBandRows == kScreenHeight);
+    static_assert(kColumns * kColumnWidth == kScreenWidth);
 
-    // A change of the rows top to bottom (clipped to the screen): a new version, and their
-    // bands noted.
-    void note_change(long long top, long long bottom);
+    // A change within rows top to bottom, columns left to right (clipped to the screen): a
+    // new version, and their bands and columns noted.
+    void note_change(long long top, long long bottom, long long left, long long right);
     bool fill_screen_rows(int top, int bottom, const std::uint8_t* spans);
     template <int Scale>
     bool text_spans(long long x, int y, const std::uint8_t* font, int row_count,
@@ -75,6 +82,7 @@ class Framebuffer {
     std::uint8_t uniform_ = 0;  // the colour of the whole screen, but for the bands drawn in
     std::uint64_t bands_ = 0;   // bit b: rows 8b to 8b + 7 have been drawn in
     std::array<std::uint64_t, kBands> band_versions_{};
+    std::array<std::array<std::uint64_t, kColumns>, kBands> column_versions_{};
 };
 
 }  // namespace pc

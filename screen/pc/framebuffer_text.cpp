@@ -128,7 +128,10 @@ void Framebuffer::draw_text(int x, int y, const std::uint8_t* font, int row_coun
             changed = text_spans<0>(x, y, font, row_count, text, scale, colour, background);
             break;
     }
-    if (changed) note_change(y, y + static_cast<long long>(row_count) * scale - 1);
+    if (changed) {
+        note_change(y, y + static_cast<long long>(row_count) * scale - 1, x,
+                    x + static_cast<long long>(text.size()) * 8 * scale - 1);
+    }
 }
 
 // Glyphs wholly on the screen are blended a word at a time; those across an edge are cut to

@@ -149,17 +149,24 @@ TEST(ChangedRect, RandomDrawingIsSentExactly) {
     std::mt19937 random(20261223);
     auto any = [&](int below) { return std::uniform_int_distribution<int>(0, below - 1)(random); };
     const std::uint8_t glyph[8] = {0x3C, 0x42, 0x81, 0xFF, 0x81, 0x81, 0x81, 0x00};
+    std::vector<std::uint8_t> font(256 * 8);
+    for (std::size_t i = 0; i < font.size(); ++i) font[i] = glyph[i % 8] ^ (i / 8 & 0xFF);
+    const pc::FillPattern hatch = {0x88, 0x44, 0x22, 0x11, 0x88, 0x44, 0x22, 0x11};
     Framebuffer fb;
     Window window;
     for (int step = 0; step < 400; ++step) {
-        // Drawing that reaches off the screen as well as on it.
+        // Drawing that reaches off the screen as well as on it; patterned bars at times the
+        // screen's whole width, and texts of many glyphs.
         const int x = any(800) - 80, y = any(640) - 80, colour = any(16);
-        switch (any(6)) {
+        const std::string text(1 + any(12), static_cast<char>('A' + any(26)));
+        switch (any(8)) {
             case 0: fb.plot(x, y, colour); break;
             case 1: fb.draw_line(x, y, any(800) - 80, any(640) - 80, colour); break;
             case 2: fb.draw_circle(x, y, any(120), colour); break;
             case 3: fb.fill_rect(x, y, x + any(90), y + any(60), kSolid, colour); break;
             case 4: fb.draw_glyph(x, y, glyph, 8, 1 + any(4), colour, any(3) - 1); break;
+            case 5: fb.fill_rect(x, y, any(2) ? x + 90 : 700, y + any(40), hatch, colour); break;
+            case 6: fb.draw_text(x, y, font.data(), 8, text, 1 + any(3), colour, any(3) - 1); break;
             default: if (any(20) == 0) fb.clear(colour); break;
         }
         if (any(3) != 0) continue;
