@@ -88,11 +88,7 @@ StopSignals::StopSignals() {
     // A stop that an earlier backend heard is not this one's.
     for (char left = 0; wake_read_ >= 0 && read(wake_read_, &left, 1) == 1;) {
     }
-}
-
-void StopSignals::listen() {
-    if (watcher_.joinable()) return;
-    watcher_ = std::thread([this] { watch(); });
+    watching_ = false;
     struct sigaction action {};
     action.sa_handler = &StopSignals::on_signal;
     sigemptyset(&action.sa_mask);
@@ -100,16 +96,24 @@ void StopSignals::listen() {
     sigaction(SIGTERM, &action, &old_term_);
 }
 
+void StopSignals::start_watcher() {
+    if (watcher_.joinable()) return;
+    watcher_ = std::thread([this] { watch(); });
+    watching_ = true;
+}
+
 StopSignals::~StopSignals() {
-    if (!watcher_.joinable()) return;
     sigaction(SIGINT, &old_int_, nullptr);
     sigaction(SIGTERM, &old_term_, nullptr);
+    watching_ = false;
+    if (!watcher_.joinable()) return;
     leaving_ = true;
     sem_post(&wake());
     watcher_.join();
 }
 
 void StopSignals::on_signal(int) {
+    if (!watching_) _exit(0);
     int saved_errno = errno;
     requested_ = true;
     sem_post(&wake());

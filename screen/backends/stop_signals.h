@@ -29,24 +29,24 @@ class QuietStderr {
 // display is gone, or the program does not stop.
 [[noreturn]] void end_process(int status, const std::string& line);
 
-// SIGINT and SIGTERM, from the moment SDL has started to the backend's end. The handler only
-// raises a flag and wakes a watcher thread; the watcher wakes the event wait, whose next look
-// at the flag ends the program as closing the window does. A program that does not get there
-// in a second (it computes, or a call into the display's library never returns) is ended by
-// the watcher, with status 0 all the same. SDL's own handlers would only queue an event, which
-// a program blocked outside the event queue never reads. While SDL starts, a stop ends the
-// process as the system does by default: there is nothing to close yet, and the start runs
-// with one thread, whose reads of the display's input tables take no locks.
+// SIGINT and SIGTERM, from the backend's start to its end. The handler only raises a flag and
+// wakes a watcher thread; the watcher wakes the event wait, whose next look at the flag ends
+// the program as closing the window does. A program that does not get there in a second (it
+// computes, or a call into the display's library never returns) is ended by the watcher, with
+// status 0 all the same. SDL's own handlers would only queue an event, which a program blocked
+// outside the event queue never reads. The watcher starts once SDL has: SDL starts with one
+// thread, whose reads of the display's input tables take no locks, and a stop while it starts
+// ends the process at once, with status 0, as there is nothing to close yet.
 class StopSignals {
   public:
-    // Before SDL starts: keeps SDL's handlers out.
+    // Before SDL starts, so that SDL installs no handlers of its own.
     StopSignals();
     ~StopSignals();
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
-    // Once SDL has started: the handlers and their watcher.
-    void listen();
+    // Once SDL has started.
+    void start_watcher();
 
     // SIGINT or SIGTERM came: the program is to end with status 0.
     static bool requested() { return requested_; }
@@ -60,6 +60,7 @@ class StopSignals {
     static inline std::atomic<bool> requested_{false};
     static inline std::atomic<int> wake_read_{-1};
     static inline std::atomic<int> wake_write_{-1};
+    static inline std::atomic<bool> watching_{false};
     std::atomic<bool> leaving_{false};
     std::thread watcher_;
     struct sigaction old_int_ {};

@@ -91,8 +91,7 @@ class WindowBackend : public Backend {
     SessionInput input_;
 
     // Before SDL starts, so that SDL installs no signal handlers of its own, and until after
-    // SDL has ended, so that a stop stuck anywhere in the window's end still ends. Listening
-    // from when SDL has started.
+    // SDL has ended, so that a stop stuck anywhere in the window's end still ends.
     StopSignals stop_signals_;
     SdlSession session_;
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
@@ -123,7 +122,7 @@ WindowBackend::WindowBackend(const Settings& settings, const Framebuffer& fb, Ke
       settings_file_(settings.settings_file),
       input_(settings, keys, [this](const std::string& name) { return take_shot(name); }),
       session_(title_) {
-    stop_signals_.listen();
+    stop_signals_.start_watcher();
     graphics_opened(palette_);
     scale_ = settings.scale;
     full_screen_ = settings.full_screen;
