@@ -260,25 +260,31 @@ void Framebuffer::draw_line(int x1, int y1, int x2, int y2, int colour) {
         }
         return;
     }
+    const std::uint64_t next = version_ + 1;
+    std::uint8_t* pixels = pixels_.data();
+    auto put_noted = [&](int x, int y) {
+        if (!on_screen(x, y)) return;
+        std::uint8_t& p = pixels[static_cast<std::size_t>(y) * kScreenWidth + x];
+        if (p == c) return;
+        p = c;
+        note_pixel(x, y, next);
+        changed = true;
+    };
     if (x_major) {
         // Only the steps whose x is on the screen can show anything.
         const long long first = std::max(0LL, -static_cast<long long>(x1));
         const long long last = std::min(dx, static_cast<long long>(kScreenWidth - 1) - x1);
         for (long long i = first; i <= last; ++i) {
-            put_clipped(pixels_, static_cast<int>(x1 + i), y1 + minor_offset(i, dx, dy), c,
-                        changed);
+            put_noted(static_cast<int>(x1 + i), y1 + minor_offset(i, dx, dy));
         }
     } else {
         const long long first = std::max(0LL, -static_cast<long long>(y1));
         const long long last = std::min(dy, static_cast<long long>(kScreenHeight - 1) - y1);
         for (long long i = first; i <= last; ++i) {
-            put_clipped(pixels_, x1 + minor_offset(i, dy, dx), static_cast<int>(y1 + i), c,
-                        changed);
+            put_noted(x1 + minor_offset(i, dy, dx), static_cast<int>(y1 + i));
         }
     }
-    if (changed) {
-        note_change(std::min(y1, y2), std::max(y1, y2), std::min(x1, x2), std::max(x1, x2));
-    }
+    if (changed) ++version_;
 }
 
 void Framebuffer::draw_circle(int cx, int cy, int radius, int colour) {
@@ -296,14 +302,22 @@ void Framebuffer::draw_circle(int cx, int cy, int radius, int colour) {
     if ((r - 1) * (r - 1) > far_x * far_x + far_y * far_y) return;
 
     const std::uint8_t c = index_of(colour);
+    const std::uint64_t next = version_ + 1;
+    std::uint8_t* pixels = pixels_.data();
     bool changed = false;
     auto octants = [&](long long a, long long b) {
         const long long xs[8] = {cx + a, cx - a, cx + a, cx - a, cx + b, cx - b, cx + b, cx - b};
         const long long ys[8] = {cy + b, cy + b, cy - b, cy - b, cy + a, cy + a, cy - a, cy - a};
         for (int k = 0; k < 8; ++k) {
-            if (xs[k] >= 0 && xs[k] < kScreenWidth && ys[k] >= 0 && ys[k] < kScreenHeight) {
-                put(pixels_, static_cast<int>(xs[k]), static_cast<int>(ys[k]), c, changed);
+            if (xs[k] < 0 || xs[k] >= kScreenWidth || ys[k] < 0 || ys[k] >= kScreenHeight) {
+                continue;
             }
+            const int x = static_cast<int>(xs[k]), y = static_cast<int>(ys[k]);
+            std::uint8_t& p = pixels[static_cast<std::size_t>(y) * kScreenWidth + x];
+            if (p == c) continue;
+            p = c;
+            note_pixel(x, y, next);
+            changed = true;
         }
     };
     // Midpoint walk over the first octant (0 <= a <= b), mirrored into the other seven.
@@ -318,7 +332,7 @@ void Framebuffer::draw_circle(int cx, int cy, int radius, int colour) {
             d += 2 * (a - b) + 1;
         }
     }
-    if (changed) note_change(top, bottom, left, right);
+    if (changed) ++version_;
 }
 
 }  // namespace pc

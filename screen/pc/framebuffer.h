@@ -70,6 +70,15 @@ class Framebuffer {
     // A change within rows top to bottom, columns left to right (clipped to the screen): a
     // new version, and their bands and columns noted.
     void note_change(long long top, long long bottom, long long left, long long right);
+    // One pixel of a shape drawn pixel by pixel changed: its band and column noted for the
+    // version `next` that the shape's drawing makes (version_ + 1, made when it ends), so that
+    // an outline notes the columns it passes through, not the box around it.
+    void note_pixel(int x, int y, std::uint64_t next) {
+        const int band = y / kBandRows;
+        band_versions_[band] = next;
+        column_versions_[band][x / kColumnWidth] = next;
+        bands_ |= std::uint64_t{1} << band;
+    }
     bool fill_screen_rows(int top, int bottom, const std::uint8_t* spans);
     template <int Scale>
     bool text_spans(long long x, int y, const std::uint8_t* font, int row_count,
