@@ -12,7 +12,7 @@ namespace pc {
 namespace {
 
 constexpr int kWords = kScreenWidth / 8;
-static_assert(kWords * 8 == kScreenWidth && kWords > 64 && kWords <= 128);
+static_assert(kWords * 8 == kScreenWidth && kWords <= 128);
 // Scattered changes (text all over the screen) would only make the clusters slow to join:
 // beyond this many, what is found so far becomes one.
 constexpr std::size_t kMostClusters = 64;
@@ -83,8 +83,8 @@ void ShownPicture::add_run(int left, int right, int y) {
     Cluster* joined = nullptr;
     bool bridged = false;
     for (Cluster& c : clusters_) {
-        if (c.bottom < y - kJoinRows || y - c.top >= kTallestRows || c.right + kJoinWords < left ||
-            right + kJoinWords < c.left) {
+        if (c.bottom < y - kJoinRows || y - c.top >= kTallestRows ||
+            c.right + kJoinWords < left || right + kJoinWords < c.left) {
             continue;
         }
         if (!joined) {

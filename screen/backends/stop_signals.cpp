@@ -88,7 +88,6 @@ StopSignals::StopSignals() {
     // A stop that an earlier backend heard is not this one's.
     for (char left = 0; wake_read_ >= 0 && read(wake_read_, &left, 1) == 1;) {
     }
-    watching_ = false;
     struct sigaction action {};
     action.sa_handler = &StopSignals::on_signal;
     sigemptyset(&action.sa_mask);

@@ -16,20 +16,6 @@ constexpr bool on_screen(int x, int y) {
     return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight;
 }
 
-// Writes one visible pixel and notes whether it changed.
-inline void put(std::vector<std::uint8_t>& pixels, int x, int y, std::uint8_t c, bool& changed) {
-    std::uint8_t& p = pixels[static_cast<std::size_t>(y) * kScreenWidth + x];
-    if (p != c) {
-        p = c;
-        changed = true;
-    }
-}
-
-inline void put_clipped(std::vector<std::uint8_t>& pixels, int x, int y, std::uint8_t c,
-                        bool& changed) {
-    if (on_screen(x, y)) put(pixels, x, y, c, changed);
-}
-
 // A row of one colour, for comparing a span with it.
 const std::uint8_t* solid_row(std::uint8_t c) {
     static const auto rows = [] {
@@ -87,9 +73,7 @@ std::uint8_t Framebuffer::at(int x, int y) const {
 }
 
 void Framebuffer::plot(int x, int y, int colour) {
-    bool changed = false;
-    put_clipped(pixels_, x, y, index_of(colour), changed);
-    if (changed) note_change(y, y, x, x);
+    if (on_screen(x, y) && put(x, y, index_of(colour), version_ + 1)) ++version_;
 }
 
 void Framebuffer::clear(int colour) {
@@ -261,14 +245,8 @@ void Framebuffer::draw_line(int x1, int y1, int x2, int y2, int colour) {
         return;
     }
     const std::uint64_t next = version_ + 1;
-    std::uint8_t* pixels = pixels_.data();
     auto put_noted = [&](int x, int y) {
-        if (!on_screen(x, y)) return;
-        std::uint8_t& p = pixels[static_cast<std::size_t>(y) * kScreenWidth + x];
-        if (p == c) return;
-        p = c;
-        note_pixel(x, y, next);
-        changed = true;
+        if (on_screen(x, y) && put(x, y, c, next)) changed = true;
     };
     if (x_major) {
         // Only the steps whose x is on the screen can show anything.
@@ -303,7 +281,6 @@ void Framebuffer::draw_circle(int cx, int cy, int radius, int colour) {
 
     const std::uint8_t c = index_of(colour);
     const std::uint64_t next = version_ + 1;
-    std::uint8_t* pixels = pixels_.data();
     bool changed = false;
     auto octants = [&](long long a, long long b) {
         const long long xs[8] = {cx + a, cx - a, cx + a, cx - a, cx + b, cx - b, cx + b, cx - b};
@@ -312,12 +289,7 @@ void Framebuffer::draw_circle(int cx, int cy, int radius, int colour) {
             if (xs[k] < 0 || xs[k] >= kScreenWidth || ys[k] < 0 || ys[k] >= kScreenHeight) {
                 continue;
             }
-            const int x = static_cast<int>(xs[k]), y = static_cast<int>(ys[k]);
-            std::uint8_t& p = pixels[static_cast<std::size_t>(y) * kScreenWidth + x];
-            if (p == c) continue;
-            p = c;
-            note_pixel(x, y, next);
-            changed = true;
+            if (put(static_cast<int>(xs[k]), static_cast<int>(ys[k]), c, next)) changed = true;
         }
     };
     // Midpoint walk over the first octant (0 <= a <= b), mirrored into the other seven.

@@ -70,14 +70,19 @@ class Framebuffer {
     // A change within rows top to bottom, columns left to right (clipped to the screen): a
     // new version, and their bands and columns noted.
     void note_change(long long top, long long bottom, long long left, long long right);
-    // One pixel of a shape drawn pixel by pixel changed: its band and column noted for the
-    // version `next` that the shape's drawing makes (version_ + 1, made when it ends), so that
-    // an outline notes the columns it passes through, not the box around it.
-    void note_pixel(int x, int y, std::uint64_t next) {
+    // One visible pixel of a shape drawn pixel by pixel; whether it changed. A change is noted
+    // in its band and column for the version `next` that the shape's drawing makes (version_ +
+    // 1, made when it ends), so that an outline notes the columns it passes through, not the
+    // box around it.
+    bool put(int x, int y, std::uint8_t c, std::uint64_t next) {
+        std::uint8_t& p = pixels_[static_cast<std::size_t>(y) * kScreenWidth + x];
+        if (p == c) return false;
+        p = c;
         const int band = y / kBandRows;
         band_versions_[band] = next;
         column_versions_[band][x / kColumnWidth] = next;
         bands_ |= std::uint64_t{1} << band;
+        return true;
     }
     bool fill_screen_rows(int top, int bottom, const std::uint8_t* spans);
     template <int Scale>
