@@ -2,7 +2,9 @@
 // none queues behind the display; a picture that the refresh holds back is shown as the delay
 // ends, where that comes within a refresh of its turn. A present that would run a delay past its
 // deadline (a slow, unaccelerated host) waits for a longer one, unless the picture has waited
-// longer than a quick animation's frame.
+// longer than a quick animation's frame. A delay shorter than a refresh, in which no picture
+// can be shown, hands the program back at once: what it draws next shows no earlier than it
+// would have, and its next call waits for the time owed.
 #pragma once
 
 #include <chrono>
@@ -27,5 +29,11 @@ struct FramePace {
 FrameClock::time_point frame_time(const FramePace& pace, FrameClock::time_point waiting_since,
                                   FrameClock::time_point now,
                                   std::optional<FrameClock::time_point> deadline);
+
+// Whether a delay from `now` to `deadline` may end at once, its time owed: it is shorter than a
+// refresh and no picture is to be shown before it ends (`frame`: when the waiting one is, if one
+// waits). Waking at its end would only let the program draw what no one sees yet.
+bool may_owe_delay(const FramePace& pace, std::optional<FrameClock::time_point> frame,
+                   FrameClock::time_point now, FrameClock::time_point deadline);
 
 }  // namespace pc

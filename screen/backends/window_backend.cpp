@@ -1,6 +1,8 @@
 // The PC in a window: the screen scaled up sharply, the keyboard, the speaker on the sound
 // device, and real time. Every wait sleeps in the window's event queue until its deadline or
-// the next event, so a key acts at once and a program waiting for one uses next to no CPU.
+// the next event, so a key acts at once and a program waiting for one uses next to no CPU; a
+// delay shorter than a refresh in which nothing can be shown ends at once, and the program's
+// next delay sleeps for both.
 #include <SDL.h>
 
 #include <algorithm>
@@ -51,7 +53,7 @@ class WindowBackend : public Backend {
     void wait_until(std::uint64_t deadline_ms, std::uint64_t length_ms) override;
     void poll() override;
     void wait_for_key() override;
-    void set_tone(int hz) override { speaker_->set_tone(hz); }
+    void set_tone(int hz) override;
     void graphics_opened(const std::array<Rgb, 16>& palette) override;
     void graphics_closed() override {}
 
@@ -60,6 +62,11 @@ class WindowBackend : public Backend {
     void read_refresh_rate();
     // Every event already queued.
     void handle_pending();
+    // Waits until `deadline`, showing the picture when it is due; where `may_owe`, ends at once
+    // when nothing can be shown before the deadline, the time owed.
+    void sleep_until(Clock::time_point deadline, bool may_owe);
+    // Waits out the time that a delay owes, before the program acts on the world again.
+    void pay_owed();
     // Sleeps until the next event, which is handled, or until `until` (forever when unset).
     void wait_event(std::optional<Clock::time_point> until);
     // Throws ProgramEnd when the window is closed or the program is told to stop.
@@ -104,6 +111,10 @@ class WindowBackend : public Backend {
     bool colours_changed_ = true;      // since the last present
     bool redraw_ = true;               // the window lost its picture (exposed, resized)
     bool minimized_ = false;
+    // A recorded or played-back session keeps its delays whole, on the host's clock.
+    bool may_owe_ = true;
+    // The end of a delay that ended at once: the program's clock stands there meanwhile.
+    std::optional<Clock::time_point> owed_;
     FramePace pace_{.present_cost = std::chrono::milliseconds(2)};
     std::optional<Clock::time_point> waiting_since_;  // of the picture not shown yet
 
@@ -122,6 +133,7 @@ WindowBackend::WindowBackend(const Settings& settings, const Framebuffer& fb, Ke
       settings_file_(settings.settings_file),
       input_(settings, keys, [this](const std::string& name) { return take_shot(name); }),
       session_(title_) {
+    may_owe_ = !settings.record_file && !settings.input_script;
     stop_signals_.start_watcher();
     graphics_opened(palette_);
     scale_ = settings.scale;
@@ -185,13 +197,24 @@ void WindowBackend::read_refresh_rate() {
 }
 
 std::uint64_t WindowBackend::now_ms() {
+    Clock::time_point now = Clock::now();
+    if (owed_) now = std::max(now, *owed_);
     return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count());
 }
 
 void WindowBackend::wait_until(std::uint64_t deadline_ms, std::uint64_t length_ms) {
     const Clock::time_point deadline = start_ + std::chrono::milliseconds(deadline_ms);
     input_.begin(Recorder::Call::Delay, now_ms(), length_ms);
+    // The delay after one that ended at once sleeps for both: the program is never more than
+    // one short delay ahead of the host's clock.
+    const bool owing = owed_.has_value();
+    owed_.reset();
+    sleep_until(deadline, may_owe_ && !owing);
+    input_.end(now_ms());
+}
+
+void WindowBackend::sleep_until(Clock::time_point deadline, bool may_owe) {
     for (;;) {
         handle_pending();
         Clock::time_point now = Clock::now();
@@ -201,15 +224,35 @@ void WindowBackend::wait_until(std::uint64_t deadline_ms, std::uint64_t length_m
             continue;
         }
         if (now >= deadline) break;
+        if (may_owe && may_owe_delay(pace_, frame, now, deadline)) {
+            owed_ = deadline;
+            break;
+        }
         wait_event(frame ? std::min(*frame, deadline) : deadline);
     }
-    input_.end(now_ms());
+}
+
+void WindowBackend::pay_owed() {
+    if (!owed_) return;
+    const Clock::time_point deadline = *owed_;
+    owed_.reset();
+    sleep_until(deadline, false);
+}
+
+void WindowBackend::set_tone(int hz) {
+    // A tone starts at the time the program has reached, as the sound log has it.
+    pay_owed();
+    speaker_->set_tone(hz);
 }
 
 void WindowBackend::poll() {
+    // Keys are tested at once even while a delay is owed: one that comes meanwhile waits for
+    // the next test, less than a refresh later.
     input_.begin(Recorder::Call::KeyTest, now_ms());
     handle_pending();
     input_.end(now_ms());
+    // What was drawn ahead of the host's clock is not shown before its time.
+    if (owed_) return;
     // A test for a key is meant to be quick: a present that takes longer waits for the
     // program's next delay, unless the picture has waited too long already.
     Clock::time_point now = Clock::now();
@@ -218,6 +261,7 @@ void WindowBackend::poll() {
 }
 
 void WindowBackend::wait_for_key() {
+    pay_owed();
     input_.begin(Recorder::Call::KeyWait, now_ms());
     for (;;) {
         handle_pending();

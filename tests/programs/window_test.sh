@@ -4,7 +4,8 @@
 # picture without reaching the game, the moves that fill the board show while the game blinks
 # its message in a loop of delays, the beeps are on the sound device at 2589 Hz for about
 # 150 ms, and SIGTERM ends the game at once with status 0. The intro's banner and the help
-# screen's blink, drawn a part at a time, show as headless. Without a display the game says so
+# screen's blink, drawn a part at a time, show as headless, the banner no sooner than the
+# intro's delays add up to. Without a display the game says so
 # in one line; a display that goes away ends the game within seconds with one line naming it, and
 # SIGTERM ends it as the display goes away or stops answering. Usage: window_test.sh DIST_DIR
 set -u
@@ -225,6 +226,7 @@ timeout 60 "${clean_env[@]}" DORVALEN_VIDEO=headless DORVALEN_DRIVE_C="$parts/he
     DORVALEN_INPUT="$parts/keys" DORVALEN_SHOTS="$parts/shots" "$game" 2>/dev/null
 [ $? -eq 3 ] || fail "the headless run of the intro and the help screen did not end at its keys"
 make_drive "$parts/drive"
+started=$(date +%s%N)
 "${window_env[@]}" DISPLAY="$DISPLAY" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
     SDL_DISKAUDIOFILE="$parts/audio.raw" DORVALEN_DRIVE_C="$parts/drive" \
     "$game" >"$parts/out" 2>"$parts/err" &
@@ -233,6 +235,10 @@ wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" 2>/dev/nu
 [ -n "$wid" ] || fail "no window appeared for the intro: $(cat "$parts/err")"
 shows "$parts/shots/banner.png" ||
     fail "the intro's banner does not show as headless ($differ pixels differ)"
+# Its text comes 4575 ms into the program's clock (a second, 375 steps of 9 ms, 200 ms): the
+# short delays that end at once still count on that clock.
+banner_ms=$((($(date +%s%N) - started) / 1000000))
+[ "$banner_ms" -ge 4575 ] || fail "the intro's banner showed $banner_ms ms after the start"
 timeout 10 xdotool windowfocus --sync "$wid" || fail "the window does not take the focus"
 xdotool key 7 Escape
 shows "$parts/shots/help-on.png" ||

@@ -1,6 +1,6 @@
 // The window's frame pacing: one present a refresh, a picture the refresh holds back shown as
 // a short delay ends, and a present that would make a delay late held back, but never past a
-// quick animation's frame.
+// quick animation's frame; a short delay in which nothing can be shown ends at once, owed.
 #include "backends/frame_pacing.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +60,33 @@ TEST(FramePacing, ShowsAPictureWhenTheRefreshAndTheProgramsDelayAllow) {
         if (c.deadline) deadline = at(*c.deadline);
         EXPECT_NEAR(ms_of(pc::frame_time(pace, at(c.waiting_since), at(c.now), deadline)),
                     c.expected, 1e-3);
+    }
+}
+
+struct OweCase {
+    const char* what;
+    std::optional<double> frame;  // when the waiting picture is shown; none: none waits
+    double now, deadline;
+    bool expected;
+};
+
+TEST(FramePacing, OwesAShortDelayOnlyWhenNothingCanBeShownBeforeItEnds) {
+    constexpr double kRefresh = 1000.0 / 60;
+    const pc::FramePace pace{at(0), ms(kRefresh), ms(2)};
+    const OweCase cases[] = {
+        {"no picture waits through a short delay", std::nullopt, 100, 109, true},
+        {"the picture waits for a later delay", 150, 100, 109, true},
+        {"the picture shows as the delay ends", 109, 100, 109, false},
+        {"the picture shows within the delay", 105, 100, 109, false},
+        {"a delay as long as a refresh", std::nullopt, 100, 100 + kRefresh, false},
+        {"a delay longer than a refresh", std::nullopt, 100, 150, false},
+        {"a delay whose end has come", std::nullopt, 109, 109, false},
+    };
+    for (const OweCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<FrameClock::time_point> frame;
+        if (c.frame) frame = at(*c.frame);
+        EXPECT_EQ(pc::may_owe_delay(pace, frame, at(c.now), at(c.deadline)), c.expected);
     }
 }
 
