@@ -67,6 +67,8 @@ class WindowBackend : public Backend {
     void sleep_until(Clock::time_point deadline, bool may_owe);
     // Waits out the time that a delay owes, before the program acts on the world again.
     void pay_owed();
+    // Whether a delay's time is still owed at `now`; forgotten once the host's clock is there.
+    bool owing(Clock::time_point now);
     // Sleeps until the next event, which is handled, or until `until` (forever when unset).
     void wait_event(std::optional<Clock::time_point> until);
     // Throws ProgramEnd when the window is closed or the program is told to stop.
@@ -239,6 +241,11 @@ void WindowBackend::pay_owed() {
     sleep_until(deadline, false);
 }
 
+bool WindowBackend::owing(Clock::time_point now) {
+    if (owed_ && now >= *owed_) owed_.reset();
+    return owed_.has_value();
+}
+
 void WindowBackend::set_tone(int hz) {
     // A tone starts at the time the program has reached, as the sound log has it.
     pay_owed();
@@ -251,11 +258,12 @@ void WindowBackend::poll() {
     input_.begin(Recorder::Call::KeyTest, now_ms());
     handle_pending();
     input_.end(now_ms());
-    // What was drawn ahead of the host's clock is not shown before its time.
-    if (owed_) return;
+    // What was drawn ahead of the host's clock is not shown before its time; a program that
+    // only tests for keys from then on has its picture shown once the time has come.
+    Clock::time_point now = Clock::now();
+    if (owing(now)) return;
     // A test for a key is meant to be quick: a present that takes longer waits for the
     // program's next delay, unless the picture has waited too long already.
-    Clock::time_point now = Clock::now();
     std::optional<Clock::time_point> frame = next_frame(now, now + std::chrono::milliseconds(1));
     if (frame && *frame <= now) present();
 }
