@@ -210,9 +210,9 @@ void WindowBackend::wait_until(std::uint64_t deadline_ms, std::uint64_t length_m
     input_.begin(Recorder::Call::Delay, now_ms(), length_ms);
     // The delay after one that ended at once sleeps for both: the program is never more than
     // one short delay ahead of the host's clock.
-    const bool owing = owed_.has_value();
+    const bool was_owed = owed_.has_value();
     owed_.reset();
-    sleep_until(deadline, may_owe_ && !owing);
+    sleep_until(deadline, may_owe_ && !was_owed);
     input_.end(now_ms());
 }
 
