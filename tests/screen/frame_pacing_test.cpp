@@ -67,6 +67,7 @@ struct OweCase {
     const char* what;
     std::optional<double> frame;  // when the waiting picture is shown; none: none waits
     double now, deadline;
+    bool after_owed;  // the delay follows one that was owed
     bool expected;
 };
 
@@ -74,19 +75,22 @@ TEST(FramePacing, OwesAShortDelayOnlyWhenNothingCanBeShownBeforeItEnds) {
     constexpr double kRefresh = 1000.0 / 60;
     const pc::FramePace pace{at(0), ms(kRefresh), ms(2)};
     const OweCase cases[] = {
-        {"no picture waits through a short delay", std::nullopt, 100, 109, true},
-        {"the picture waits for a later delay", 150, 100, 109, true},
-        {"the picture shows as the delay ends", 109, 100, 109, false},
-        {"the picture shows within the delay", 105, 100, 109, false},
-        {"a delay as long as a refresh", std::nullopt, 100, 100 + kRefresh, false},
-        {"a delay longer than a refresh", std::nullopt, 100, 150, false},
-        {"a delay whose end has come", std::nullopt, 109, 109, false},
+        {"no picture waits through a short delay", std::nullopt, 100, 109, false, true},
+        {"the picture waits for a later delay", 150, 100, 109, false, true},
+        {"the picture shows as the delay ends", 109, 100, 109, false, false},
+        {"the picture shows within the delay", 105, 100, 109, false, false},
+        {"a delay as long as a refresh", std::nullopt, 100, 100 + kRefresh, false, false},
+        {"a delay longer than a refresh", std::nullopt, 100, 150, false, false},
+        {"a delay whose end has come", std::nullopt, 109, 109, false, false},
+        {"a short delay that follows an owed one sleeps for both", std::nullopt, 100, 109, true,
+         false},
     };
     for (const OweCase& c : cases) {
         SCOPED_TRACE(c.what);
         std::optional<FrameClock::time_point> frame;
         if (c.frame) frame = at(*c.frame);
-        EXPECT_EQ(pc::may_owe_delay(pace, frame, at(c.now), at(c.deadline)), c.expected);
+        EXPECT_EQ(pc::may_owe_delay(pace, frame, at(c.now), at(c.deadline), c.after_owed),
+                  c.expected);
     }
 }
 

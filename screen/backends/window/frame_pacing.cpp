@@ -18,8 +18,9 @@ FrameClock::time_point frame_time(const FramePace& pace, FrameClock::time_point 
 }
 
 bool may_owe_delay(const FramePace& pace, std::optional<FrameClock::time_point> frame,
-                   FrameClock::time_point now, FrameClock::time_point deadline) {
-    return deadline > now && deadline - now < pace.refresh && (!frame || *frame > deadline);
+                   FrameClock::time_point now, FrameClock::time_point deadline, bool after_owed) {
+    return !after_owed && deadline > now && deadline - now < pace.refresh &&
+           (!frame || *frame > deadline);
 }
 
 }  // namespace pc

@@ -32,8 +32,10 @@ FrameClock::time_point frame_time(const FramePace& pace, FrameClock::time_point 
 
 // Whether a delay from `now` to `deadline` may end at once, its time owed: it is shorter than a
 // refresh and no picture is to be shown before it ends (`frame`: when the waiting one is, if one
-// waits). Waking at its end would only let the program draw what no one sees yet.
+// waits). Waking at its end would only let the program draw what no one sees yet. A delay that
+// follows an owed one (`after_owed`) sleeps for both instead, so that the program is never more
+// than one short delay ahead of the host's clock.
 bool may_owe_delay(const FramePace& pace, std::optional<FrameClock::time_point> frame,
-                   FrameClock::time_point now, FrameClock::time_point deadline);
+                   FrameClock::time_point now, FrameClock::time_point deadline, bool after_owed);
 
 }  // namespace pc

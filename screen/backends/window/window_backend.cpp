@@ -62,8 +62,9 @@ class WindowBackend : public Backend {
     // Every event already queued.
     void handle_pending();
     // Waits until `deadline`, showing the picture when it is due; where `may_owe`, ends at once
-    // when nothing can be shown before the deadline, the time owed.
-    void sleep_until(Clock::time_point deadline, bool may_owe);
+    // when nothing can be shown before the deadline, the time owed, unless the delay follows
+    // one that was owed (`after_owed`).
+    void sleep_until(Clock::time_point deadline, bool may_owe, bool after_owed = false);
     // Waits out the time that a delay owes, before the program acts on the world again.
     void pay_owed();
     // Whether a delay's time is still owed at `now`; forgotten once the host's clock is there.
@@ -207,15 +208,14 @@ std::uint64_t WindowBackend::now_ms() {
 void WindowBackend::wait_until(std::uint64_t deadline_ms, std::uint64_t length_ms) {
     const Clock::time_point deadline = start_ + std::chrono::milliseconds(deadline_ms);
     input_.begin(Recorder::Call::Delay, now_ms(), length_ms);
-    // The delay after one that ended at once sleeps for both: the program is never more than
-    // one short delay ahead of the host's clock.
+    // The delay after one that ended at once sleeps for both (may_owe_delay).
     const bool was_owed = owed_.has_value();
     owed_.reset();
-    sleep_until(deadline, may_owe_ && !was_owed);
+    sleep_until(deadline, may_owe_, was_owed);
     input_.end(now_ms());
 }
 
-void WindowBackend::sleep_until(Clock::time_point deadline, bool may_owe) {
+void WindowBackend::sleep_until(Clock::time_point deadline, bool may_owe, bool after_owed) {
     for (;;) {
         handle_pending();
         Clock::time_point now = Clock::now();
@@ -225,7 +225,7 @@ void WindowBackend::sleep_until(Clock::time_point deadline, bool may_owe) {
             continue;
         }
         if (now >= deadline) break;
-        if (may_owe && may_owe_delay(pace_, frame, now, deadline)) {
+        if (may_owe && may_owe_delay(pace_, frame, now, deadline, after_owed)) {
             owed_ = deadline;
             break;
         }
