@@ -32,9 +32,6 @@ constexpr int kSetRecordLock = F_OFD_SETLK;
 constexpr int kSetRecordLock = F_SETLK;
 #endif
 
-// How long an open waits for a lock held by another writer before it fails.
-constexpr auto kLockPatience = 5s;
-
 // The part of a file written anew that goes to the disk while the next is written.
 constexpr std::size_t kFlushEvery = 1024 * 1024;
 
@@ -67,11 +64,11 @@ void unlock(int fd) {
     ::fcntl(fd, kSetRecordLock, &whole);
 }
 
-// Both locks, or none after kLockPatience. A file system that knows no locks of a kind cannot
+// Both locks, or none after `patience`. A file system that knows no locks of a kind cannot
 // be locked by anyone else either, so that kind is passed over. One lock is never held while
 // waiting for the other, so writers that take them in the other order cannot stall us.
-bool lock_both(int fd, bool exclusive) {
-    const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+bool lock_both(int fd, bool exclusive, std::chrono::milliseconds patience) {
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     auto pause = 1ms;
     for (;;) {
         Lock first = try_flock(fd, exclusive);
@@ -107,12 +104,16 @@ mode_t current_umask() {
     return mask;
 }
 
+std::chrono::milliseconds patience(const HostStream& file) {
+    return file.faults ? file.faults->lock_patience : kLockPatience;
+}
+
 // Readers take the length that the file had between two changes, under a shared lock, and
 // read no further: a store beside them is then seen whole or not at all. The lock is not kept,
 // so a reader that pages slowly through a list never holds a writer up.
 bool open_read(HostStream& file) {
     file.fd = open_regular(file.host, O_RDONLY);
-    if (file.fd < 0 || !lock_both(file.fd, false)) return false;
+    if (file.fd < 0 || !lock_both(file.fd, false, patience(file))) return false;
     struct stat info {};
     bool measured = ::fstat(file.fd, &info) == 0;
     unlock(file.fd);
@@ -131,7 +132,7 @@ bool same_file(int fd, const fs::path& host) {
 bool open_append(HostStream& file) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         file.fd = open_regular(file.host, O_WRONLY | O_CREAT | O_APPEND);
-        if (file.fd < 0 || !lock_both(file.fd, true)) return false;
+        if (file.fd < 0 || !lock_both(file.fd, true, patience(file))) return false;
         // While we waited the name may have passed to a new file: lock that one instead.
         if (same_file(file.fd, file.host)) return true;
         ::close(file.fd);
@@ -301,7 +302,7 @@ void grant_run_permission(int fd) {
 }  // namespace
 
 std::unique_ptr<HostStream> open_host_stream(const fs::path& host, HostStream::Mode mode,
-                                             DiskFaults* faults) {
+                                             DiskLimits* faults) {
     auto file = std::make_unique<HostStream>();
     file->mode = mode;
     file->host = host;
@@ -410,7 +411,7 @@ void discard_host_stream(HostStream& file) {
     file.temp.clear();
 }
 
-void disk_step(DiskFaults* faults, int fd, const unsigned char* data, std::size_t bytes) {
+void disk_step(DiskLimits* faults, int fd, const unsigned char* data, std::size_t bytes) {
     if (faults == nullptr) return;
     std::optional<long long>& left = faults->kill_at_step;
     if (!left || --*left > 0) return;

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -37,18 +38,23 @@ private:
 
 namespace pc {
 
+// How long an open waits for a lock held by another writer before it fails, unless the running
+// machine's settings say otherwise.
+constexpr std::chrono::milliseconds kLockPatience{5000};
+
 // The disk's limits (pc/disk_limits.h), which the running machine keeps and hands to each
-// stream it opens; a stream without them meets none.
-struct DiskFaults {
+// stream it opens; a stream without them meets none, and waits kLockPatience for a lock.
+struct DiskLimits {
     std::optional<long long> write_budget;  // bytes the disk still takes
     std::optional<int> open_budget;         // opens it still allows
     std::optional<long long> kill_at_step;  // host changes left before the process is killed
+    std::chrono::milliseconds lock_patience{kLockPatience};  // an open's wait for a lock
 };
 // One change of the host's disk (a write, a rename, a new folder...) is about to be made:
 // counts it for the kill hook of `faults`, which kills the process here when its count runs
 // out. With `data`, half of those bytes reach the file first, as with a kill in the middle of a
 // write.
-void disk_step(DiskFaults* faults, int fd = -1, const unsigned char* data = nullptr,
+void disk_step(DiskLimits* faults, int fd = -1, const unsigned char* data = nullptr,
                std::size_t bytes = 0);
 
 struct HostStream : DosFile {
@@ -63,7 +69,7 @@ struct HostStream : DosFile {
     std::filesystem::path host;  // the name the stream stands for
     // A program file made on the drive must be runnable on the host once it is complete.
     bool grant_run = false;
-    DiskFaults* faults = nullptr;  // the limits its writes and changes meet
+    DiskLimits* faults = nullptr;  // the limits its writes and changes meet
     // A write was refused by the test hook's full disk: flush and close report the loss.
     bool refused = false;
     bool failed = false;  // a host read or write failed
@@ -105,9 +111,10 @@ inline std::size_t waiting(const HostStream& file) {
 }
 
 // Opens `host` as a stream of `mode`; null when it cannot (a missing file, a folder, a pipe, a
-// lock that stays taken by another writer for longer than kLockPatience), meeting `faults`.
+// lock that stays taken by another writer for longer than the patience of `faults`), meeting
+// `faults`.
 std::unique_ptr<HostStream> open_host_stream(const std::filesystem::path& host,
-                                             HostStream::Mode mode, DiskFaults* faults);
+                                             HostStream::Mode mode, DiskLimits* faults);
 
 // Refills the buffer of a read stream; false at the end or on a failed read.
 bool refill(HostStream& file);

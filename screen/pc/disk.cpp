@@ -29,7 +29,7 @@ struct OpenFiles {
     std::vector<std::string> environment;
     std::vector<char*> environment_list;
     std::string host_path;
-    DiskFaults faults;  // disk_limits.h; a machine boots without any
+    DiskLimits faults;  // disk_limits.h; a machine boots without any
 
     OpenFiles() = default;
     OpenFiles(const OpenFiles&) = delete;
@@ -138,7 +138,7 @@ bool put_bytes(HostStream& file, const unsigned char* data, std::size_t bytes) {
 
 }  // namespace
 
-DiskFaults& disk_faults() { return open_files().faults; }
+DiskLimits& disk_faults() { return open_files().faults; }
 
 void limit_disk_room(std::optional<long long> bytes) {
     OpenFiles& files = open_files();
@@ -153,8 +153,9 @@ void cut_power_at_disk_change(std::optional<long long> change) {
 }
 
 // One machine runs at a time (boot() ends the one before), so its files are the ones at hand.
-OpenFilesPtr make_open_files() {
+OpenFilesPtr make_open_files(std::chrono::milliseconds lock_patience) {
     OpenFilesPtr files(std::make_unique<OpenFiles>().release());
+    files->faults.lock_patience = lock_patience;
     g_open_files = files.get();
     forget_latest();
     return files;

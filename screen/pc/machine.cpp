@@ -35,7 +35,7 @@ DosDrive make_drive(const Settings& settings) {
 Machine::Machine(Settings settings)
     : settings_(std::move(settings)),
       drive_(make_drive(settings_)),
-      files_(make_open_files()),
+      files_(make_open_files(std::chrono::milliseconds(settings_.lock_patience_ms))),
       driver_(unloaded_driver()) {
     if (settings_.shots_dir) {
         std::error_code ec;

@@ -2,6 +2,7 @@
 // disk.h. One machine exists at a time; boot() replaces it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -117,6 +118,7 @@ std::string shutdown();
 
 // Closes every stream still open (disk.cpp).
 void close_all_files(OpenFiles& files);
-OpenFilesPtr make_open_files();
+// The files of a new machine, whose opens wait `lock_patience` for another writer's lock.
+OpenFilesPtr make_open_files(std::chrono::milliseconds lock_patience);
 
 }  // namespace pc

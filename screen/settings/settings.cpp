@@ -196,6 +196,15 @@ Settings settings_from_environment(const std::string& title, bool warn) {
     }
     s.drive_c = std::filesystem::absolute(s.drive_c);
 
+    if (std::string patience = env("DORVALEN_LOCK_PATIENCE"); !patience.empty()) {
+        std::optional<int> ms = whole_number(patience, 0, 600'000);
+        if (!ms) {
+            bad_setting("DORVALEN_LOCK_PATIENCE is '" + patience +
+                        "': use a whole number of milliseconds from 0 to 600000");
+        }
+        s.lock_patience_ms = *ms;
+    }
+
     if (std::string input = env("DORVALEN_INPUT"); !input.empty()) s.input_script = input;
     if (std::string shots = env("DORVALEN_SHOTS"); !shots.empty()) s.shots_dir = shots;
     if (std::string log = env("DORVALEN_SOUND_LOG"); !log.empty()) s.sound_log = log;

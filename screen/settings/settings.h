@@ -29,6 +29,9 @@ struct Settings {
     std::filesystem::path start_dir;  // host folder current at start
     // The environment list the programs see; the host's own when unset (tests set it).
     std::optional<std::vector<std::string>> environment;
+    // How long a file's open waits for another writer's lock before it fails
+    // (DORVALEN_LOCK_PATIENCE, in ms: a test's writer that never lets go need not take 5 s).
+    int lock_patience_ms = 5000;
 };
 
 // Reads the settings file and the environment; throws ProgramEnd (status 2) with one line for
