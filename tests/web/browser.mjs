@@ -102,6 +102,12 @@ export async function canvasRgb(page) {
 // key press at its time, each shot handed to `onShot(name, rgb)`. Then lets the program run
 // to its end and returns its exit status.
 export async function playScript(page, events, onShot) {
+    await playEvents(page, events, onShot);
+    return finish(page);
+}
+
+// Plays timed events as playScript does and leaves the program waiting after the last.
+export async function playEvents(page, events, onShot) {
     for (const event of events) {
         await advanceTo(page, event.at);
         if (event.press) {
@@ -111,7 +117,6 @@ export async function playScript(page, events, onShot) {
             await onShot(event.shot, await canvasRgb(page));
         }
     }
-    return finish(page);
 }
 
 // Lets the run go on by its own delays until it ends; a key wait left unanswered is the end

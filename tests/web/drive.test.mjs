@@ -1,0 +1,207 @@
+// Drive C: shared by the tabs of one browser, and stores that count only once the browser's
+// storage holds them: tabs that store in turn keep every record; a store that the storage
+// refuses, or that waits too long for another tab's save, says "The record is not save.." and
+// leaves nothing behind.
+import assert from 'node:assert/strict';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { DRIVE_LOCK } from '../../web/drive.js';
+import {
+    SOURCE, advanceTo, openBrowser, openPage, playEvents, playScript, press, waitForRun,
+} from './browser.mjs';
+import { characterPress, readKeyScript } from './key_script.mjs';
+import { readPng } from './png.mjs';
+
+const SPACE = { key: ' ', code: 'Space' };
+const ENTER = { key: 'Enter', code: 'Enter' };
+const RECORDS = 'WINDOWS/Dorvalen/DATA.DAT';
+
+let session;
+let first;   // the tab that installs, and stores first
+let second;  // another tab of the same browser
+before(async () => {
+    session = await openBrowser();
+    first = await openPage(session);
+    await first.waitForSelector('#overlay:not([hidden])');
+    await press(first, SPACE);
+    await waitForRun(first, 'setup');
+    const install = readKeyScript(join(SOURCE, 'docs/screens/setup-install.keys'));
+    assert.equal(await playScript(first, install, () => {}), 0);
+    second = await openPage(session);
+});
+after(async () => {
+    for (const page of [first, second]) assert.deepEqual(page?.errors ?? [], []);
+    await session?.close();
+});
+
+// The dialog's last line, where the game says whether it stored the record.
+const LINE = { x: 200, y: 320, width: 286, height: 21 };
+function line(rgb) {
+    const out = Buffer.alloc(LINE.width * LINE.height * 3);
+    for (let y = 0; y < LINE.height; ++y) {
+        const from = ((LINE.y + y) * 640 + LINE.x) * 3;
+        rgb.copy(out, y * LINE.width * 3, from, from + LINE.width * 3);
+    }
+    return out;
+}
+const picture = (name) => line(readPng(join(SOURCE, `docs/pictures/${name}.png`)).rgb);
+const STORED = picture('game-winner-entry');   // "Press Enter To Save This Record." stays
+const NOT_STORED = picture('game-not-saved');  // "The record is not save.."
+
+function said(rgb) {
+    const text = line(rgb);
+    if (text.equals(STORED)) return 'stored';
+    if (text.equals(NOT_STORED)) return 'not stored';
+    return 'neither';
+}
+
+// Reloads `page` and starts the installed game; a key in the intro's first second ends it.
+async function startGame(page) {
+    await page.reload();
+    await page.evaluate(() => window.dorvalen.ready);
+    await page.waitForSelector('#overlay:not([hidden])');
+    await press(page, SPACE);
+    await waitForRun(page, 'game');
+    page.rounds = 0;
+}
+
+// The next round of the game on `page`, won by X on the top row and stored as `winner` over
+// `loser`: `store` ends with the Enter that stores, `rest` shows what the dialog said and goes
+// on to the next round. Each round takes 6.5 s of the program's clock, the first from 500 ms.
+function round(page, winner, loser) {
+    const at = 500 + 6500 * page.rounds++;
+    const keys = (t, text) => [...text].map((c) => ({ at: t, press: characterPress(c) }));
+    const store = [
+        ...keys(at, '7584'), ...keys(at + 1000, '9'),
+        // The key that ends the announcement, then Y and the two names.
+        { at: at + 2400, press: SPACE }, ...keys(at + 3000, `y${winner}`),
+        { at: at + 3000, press: ENTER }, ...keys(at + 3000, loser), { at: at + 3000, press: ENTER },
+    ];
+    const rest = [{ at: at + 3500, shot: 'dialog' }, { at: at + 4000, press: SPACE }];
+    return { store, rest, storedAt: at + 3000 };
+}
+
+// Plays a round that stores, and returns what the dialog said of it.
+async function storeRound(page, winner, loser) {
+    const { store, rest } = round(page, winner, loser);
+    // Only the tab in front shows its pictures.
+    await page.bringToFront();
+    let answer = null;
+    await playEvents(page, [...store, ...rest], (_, rgb) => { answer = said(rgb); });
+    return answer;
+}
+
+// The records of DATA.DAT in the page's copy of drive C:, as "winner/loser".
+async function records(page) {
+    const bytes = await page.evaluate((path) => {
+        const data = window.dorvalen.readDrive(path);
+        return data ? Array.from(data) : [];
+    }, RECORDS);
+    const name = (from) => {
+        const field = bytes.slice(from, from + 60);
+        return String.fromCharCode(...field.slice(0, field.indexOf(0)));
+    };
+    const list = [];
+    for (let at = 0; at + 120 <= bytes.length; at += 120) list.push(`${name(at)}/${name(at + 60)}`);
+    return list;
+}
+
+async function reload(page) {
+    await page.reload();
+    await page.evaluate(() => window.dorvalen.ready);
+}
+
+test('two tabs that store in turn keep every record, each once', async () => {
+    await startGame(first);
+    await startGame(second);
+    const stored = [...await records(first)];
+    for (let turn = 0; turn < 6; ++turn) {
+        for (const [tab, page] of [['A', first], ['B', second]]) {
+            const winner = `${tab}${turn}`;
+            const loser = `${tab.toLowerCase()}${turn}`;
+            assert.equal(await storeRound(page, winner, loser), 'stored', `${winner} over ${loser}`);
+            stored.push(`${winner}/${loser}`);
+        }
+    }
+    // Each running game's copy catches up with the other tab's stores.
+    for (const page of [first, second]) {
+        await page.waitForFunction((path, bytes) => window.dorvalen.readDrive(path)?.length === bytes,
+            { polling: 20 }, RECORDS, stored.length * 120);
+        assert.deepEqual(await records(page), stored);
+    }
+    for (const page of [first, second]) {
+        await reload(page);
+        assert.deepEqual(await records(page), stored);
+    }
+});
+
+// Each fault as the page meets it, set up in the page before the store.
+const STORAGE_FAULTS = [
+    ['the storage is full', 'QuotaExceededError', () => {
+        IDBObjectStore.prototype.put = function () {
+            throw new DOMException('no room is left', 'QuotaExceededError');
+        };
+    }],
+    ['the write fails after it was asked for', 'AbortError', () => {
+        const put = IDBObjectStore.prototype.put;
+        IDBObjectStore.prototype.put = function (...args) {
+            const request = put.apply(this, args);
+            this.transaction.abort();
+            return request;
+        };
+    }],
+    ['the storage has been closed', 'InvalidStateError', () => {
+        IDBDatabase.prototype.transaction = function () {
+            throw new DOMException('The database connection is closing.', 'InvalidStateError');
+        };
+    }],
+];
+
+test('a store that the browser\'s storage refuses says so, and nothing is kept', async (t) => {
+    for (const [name, error, fault] of STORAGE_FAULTS) {
+        await t.test(name, async () => {
+            await startGame(first);
+            const before = await records(first);
+            assert.equal(await storeRound(first, 'Kept', 'first'), 'stored');
+            await first.evaluate(fault);
+            assert.equal(await storeRound(first, 'Lost', 'second'), 'not stored');
+            const status = await first.$eval('#status', (e) => e.textContent);
+            assert.match(status, new RegExp(`could not be saved in the browser's storage.*${error}`));
+            await reload(first);
+            assert.deepEqual(await records(first), [...before, 'Kept/first']);
+        });
+    }
+});
+
+test('a store waits for another tab\'s save, for 5 s of its clock at most', async (t) => {
+    const CASES = [
+        ['the other tab is done within 5 s', 4999, 'stored'],
+        ['the other tab takes 5 s', 5000, 'not stored'],
+    ];
+    for (const [name, held, answer] of CASES) {
+        await t.test(name, async () => {
+            await startGame(first);
+            const before = await records(first);
+            // The other tab holds drive C: as its save does.
+            await second.evaluate((lock) => {
+                navigator.locks.request(lock, () => new Promise((resolve) => { window.release = resolve; }));
+            }, DRIVE_LOCK);
+            await second.waitForFunction(() => window.release);
+            const { store, rest, storedAt } = round(first, 'Waiting', 'tab');
+            await first.bringToFront();
+            await playEvents(first, store);
+            await advanceTo(first, storedAt + held);
+            const waitsForKey = () => window.dorvalen.current.host.waiting?.forKey === true;
+            assert.equal(await first.evaluate(waitsForKey), held >= 5000, 'the store waits still');
+            await second.evaluate(() => window.release());
+            await first.waitForFunction(waitsForKey, { polling: 20 });
+            let dialog = null;
+            await playEvents(first, rest, (_, rgb) => { dialog = said(rgb); });
+            assert.equal(dialog, answer);
+            await reload(first);
+            const kept = answer === 'stored' ? ['Waiting/tab'] : [];
+            assert.deepEqual(await records(first), [...before, ...kept]);
+        });
+    }
+});
