@@ -51,7 +51,12 @@ function openDatabase() {
                 files.createIndex('timestamp', 'timestamp', { unique: false });
             }
         };
-        request.onsuccess = () => resolve(request.result);
+        request.onsuccess = () => {
+            const db = request.result;
+            // A newer page that lays the drive out anew goes first; saves here then fail.
+            db.onversionchange = () => db.close();
+            resolve(db);
+        };
         request.onerror = () => reject(request.error);
         request.onblocked = () => reject(new DOMException('another tab holds an older drive C:',
             'InvalidStateError'));

@@ -37,9 +37,11 @@ export async function openBrowser() {
     };
 }
 
-// A page of the package, loaded and waiting for its first gesture. `query`: "clock=virtual".
-export async function openPage(session, query = 'clock=virtual') {
-    const page = await session.browser.newPage();
+// A page of the package, loaded and waiting for its first gesture. `query`: "clock=virtual";
+// `options` those of puppeteer's newPage ({ type: 'window' }: a window of its own, shown
+// beside the others rather than behind them).
+export async function openPage(session, query = 'clock=virtual', options = {}) {
+    const page = await session.browser.newPage(options);
     page.errors = [];
     page.on('pageerror', (error) => page.errors.push(error.message));
     await page.goto(`${session.url}?${query}`);

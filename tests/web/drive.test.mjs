@@ -1,7 +1,7 @@
-// Drive C: shared by the tabs of one browser, and stores that count only once the browser's
-// storage holds them: tabs that store in turn keep every record; a store that the storage
-// refuses, or that waits too long for another tab's save, says "The record is not save.." and
-// leaves nothing behind.
+// Drive C: shared by the windows of one browser, and stores that count only once the browser's
+// storage holds them: windows that store in turn keep every record; a store that the storage
+// refuses, or that waits too long for another window's save, says "The record is not save.."
+// and leaves nothing behind.
 import assert from 'node:assert/strict';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -18,8 +18,8 @@ const ENTER = { key: 'Enter', code: 'Enter' };
 const RECORDS = 'WINDOWS/Dorvalen/DATA.DAT';
 
 let session;
-let first;   // the tab that installs, and stores first
-let second;  // another tab of the same browser
+let first;   // the page that installs, and stores first
+let second;  // another window of the same browser, beside it
 before(async () => {
     session = await openBrowser();
     first = await openPage(session);
@@ -28,7 +28,7 @@ before(async () => {
     await waitForRun(first, 'setup');
     const install = readKeyScript(join(SOURCE, 'docs/screens/setup-install.keys'));
     assert.equal(await playScript(first, install, () => {}), 0);
-    second = await openPage(session);
+    second = await openPage(session, undefined, { type: 'window' });
 });
 after(async () => {
     for (const page of [first, second]) assert.deepEqual(page?.errors ?? [], []);
@@ -82,13 +82,16 @@ function round(page, winner, loser) {
     return { store, rest, storedAt: at + 3000 };
 }
 
-// Plays a round that stores, and returns what the dialog said of it.
+// The program waits for a key: a store it made has ended.
+const waitsForKey = () => window.dorvalen.current.host.waiting?.forKey === true;
+
+// Plays a round that stores, and returns what the dialog said of it once the store ended.
 async function storeRound(page, winner, loser) {
     const { store, rest } = round(page, winner, loser);
-    // Only the tab in front shows its pictures.
-    await page.bringToFront();
+    await playEvents(page, store);
+    await page.waitForFunction(waitsForKey, { polling: 20 });
     let answer = null;
-    await playEvents(page, [...store, ...rest], (_, rgb) => { answer = said(rgb); });
+    await playEvents(page, rest, (_, rgb) => { answer = said(rgb); });
     return answer;
 }
 
@@ -112,27 +115,31 @@ async function reload(page) {
     await page.evaluate(() => window.dorvalen.ready);
 }
 
-test('two tabs that store in turn keep every record, each once', async () => {
+// Every other turn, both windows store at the same moment: one waits for the other's save, and
+// its copy of the drive has not yet heard of it.
+test('two windows that store in turn keep every record, each once', async () => {
     await startGame(first);
     await startGame(second);
-    const stored = [...await records(first)];
-    for (let turn = 0; turn < 6; ++turn) {
-        for (const [tab, page] of [['A', first], ['B', second]]) {
-            const winner = `${tab}${turn}`;
-            const loser = `${tab.toLowerCase()}${turn}`;
+    const stored = await records(first);
+    for (let turn = 0; turn < 8; ++turn) {
+        const stores = [['A', first], ['B', second]].map(([tab, page]) => async () => {
+            const [winner, loser] = [`${tab}${turn}`, `${tab.toLowerCase()}${turn}`];
             assert.equal(await storeRound(page, winner, loser), 'stored', `${winner} over ${loser}`);
             stored.push(`${winner}/${loser}`);
-        }
+        });
+        if (turn % 2) await Promise.all(stores.map((store) => store()));
+        else for (const store of stores) await store();
     }
-    // Each running game's copy catches up with the other tab's stores.
+    const each = (list) => [...list].sort();
+    // Each running game's copy catches up with the other window's stores.
     for (const page of [first, second]) {
         await page.waitForFunction((path, bytes) => window.dorvalen.readDrive(path)?.length === bytes,
-            { polling: 20 }, RECORDS, stored.length * 120);
-        assert.deepEqual(await records(page), stored);
+            { polling: 20, timeout: 10000 }, RECORDS, stored.length * 120).catch(() => {});
+        assert.deepEqual(each(await records(page)), each(stored));
     }
     for (const page of [first, second]) {
         await reload(page);
-        assert.deepEqual(await records(page), stored);
+        assert.deepEqual(each(await records(page)), each(stored));
     }
 });
 
@@ -174,31 +181,33 @@ test('a store that the browser\'s storage refuses says so, and nothing is kept',
     }
 });
 
-test('a store waits for another tab\'s save, for 5 s of its clock at most', async (t) => {
+test('a store waits for another window\'s save, for 5 s of its clock at most', async (t) => {
     const CASES = [
-        ['the other tab is done within 5 s', 4999, 'stored'],
-        ['the other tab takes 5 s', 5000, 'not stored'],
+        ['the other window is done within 5 s', 4999, 'stored'],
+        ['the other window takes 5 s', 5000, 'not stored'],
     ];
     for (const [name, held, answer] of CASES) {
         await t.test(name, async () => {
             await startGame(first);
             const before = await records(first);
-            // The other tab holds drive C: as its save does.
+            // The other window holds drive C: as its save does.
             await second.evaluate((lock) => {
                 navigator.locks.request(lock, () => new Promise((resolve) => { window.release = resolve; }));
             }, DRIVE_LOCK);
             await second.waitForFunction(() => window.release);
             const { store, rest, storedAt } = round(first, 'Waiting', 'tab');
-            await first.bringToFront();
             await playEvents(first, store);
             await advanceTo(first, storedAt + held);
-            const waitsForKey = () => window.dorvalen.current.host.waiting?.forKey === true;
             assert.equal(await first.evaluate(waitsForKey), held >= 5000, 'the store waits still');
             await second.evaluate(() => window.release());
             await first.waitForFunction(waitsForKey, { polling: 20 });
             let dialog = null;
             await playEvents(first, rest, (_, rgb) => { dialog = said(rgb); });
             assert.equal(dialog, answer);
+            if (answer === 'not stored') {
+                const status = await first.$eval('#status', (e) => e.textContent);
+                assert.match(status, /another tab kept it busy for 5 s/);
+            }
             await reload(first);
             const kept = answer === 'stored' ? ['Waiting/tab'] : [];
             assert.deepEqual(await records(first), [...before, ...kept]);
