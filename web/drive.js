@@ -92,7 +92,9 @@ function entryOf(FS, path) {
     }
     const dir = FS.isDir(stat.mode);
     if (!dir && !FS.isFile(stat.mode)) return null;
-    return { dir, mode: stat.mode, mtime: dir ? 0 : stat.mtime.getTime(), size: dir ? 0 : stat.size };
+    return {
+        dir, mode: stat.mode, mtime: dir ? 0 : stat.mtime.getTime(), size: dir ? 0 : stat.size,
+    };
 }
 
 function sameEntry(a, b) {
@@ -206,8 +208,9 @@ export class Drive {
             try {
                 if (await this.underLock(() => this.push())) this.channel?.postMessage('saved');
             } catch (error) {
+                const seconds = LOCK_PATIENCE_MS / 1000;
                 this.onError(error.lockTimeout
-                    ? `drive C: could not be saved: another tab kept it busy for ${LOCK_PATIENCE_MS / 1000} s`
+                    ? `drive C: could not be saved: another tab kept it busy for ${seconds} s`
                     : `drive C: could not be saved in the browser's storage: ${describe(error)}`);
                 throw error;
             }
@@ -273,9 +276,21 @@ export class Drive {
         const gone = [...this.known.keys()].filter((path) => !stamps.has(path));
         const entries = await Promise.all(wanted.map((path) => requested(files.get(path))));
         await completed(transaction);
-        // A program may have written meanwhile: what it changed is its own, for its next save.
-        const untouched = (path) => sameEntry(entryOf(FS, path), local.get(path)) ||
-            (!local.has(path) && !entryOf(FS, path));
+        // A program may have written meanwhile, and a file it has open for writing is its own
+        // until it closes it: what it changed is for its next save.
+        const writing = new Set(FS.streams.filter((s) => s && (s.flags & 3) !== 0)
+            .map((s) => s.node));
+        const open = (path) => {
+            try {
+                return writing.has(FS.lookupPath(path).node);
+            } catch {
+                return false;
+            }
+        };
+        const untouched = (path) => {
+            const now = entryOf(FS, path);
+            return !open(path) && (local.has(path) ? sameEntry(now, local.get(path)) : !now);
+        };
         wanted.forEach((path, i) => {
             if (!untouched(path) || !entries[i]) return;
             if (takeEntry(FS, path, entries[i])) {
@@ -321,7 +336,8 @@ export class Drive {
                 const mine = FS.readFile(path);
                 let contents = mine;
                 let merged = false;
-                if (known && !known.entry.dir && stamps.has(path) && stamps.get(path) !== known.stamp) {
+                const theyChanged = stamps.has(path) && stamps.get(path) !== known?.stamp;
+                if (known && !known.entry.dir && theyChanged) {
                     // Another tab saved it too since: bytes that both only appended are kept.
                     const theirs = await requested(files.get(path));
                     const stored = theirs && theirs.contents && bytes(theirs.contents);
@@ -342,7 +358,9 @@ export class Drive {
                 else files.delete(path);
             }
             await finished;
-            for (const path of removed) if (leaving.has(path) || !stamps.has(path)) this.known.delete(path);
+            for (const path of removed) {
+                if (leaving.has(path) || !stamps.has(path)) this.known.delete(path);
+            }
         } catch (error) {
             try {
                 transaction.abort();

@@ -124,7 +124,8 @@ test('two windows that store in turn keep every record, each once', async () => 
     for (let turn = 0; turn < 8; ++turn) {
         const stores = [['A', first], ['B', second]].map(([tab, page]) => async () => {
             const [winner, loser] = [`${tab}${turn}`, `${tab.toLowerCase()}${turn}`];
-            assert.equal(await storeRound(page, winner, loser), 'stored', `${winner} over ${loser}`);
+            const answer = await storeRound(page, winner, loser);
+            assert.equal(answer, 'stored', `${winner} over ${loser}`);
             stored.push(`${winner}/${loser}`);
         });
         if (turn % 2) await Promise.all(stores.map((store) => store()));
@@ -133,8 +134,10 @@ test('two windows that store in turn keep every record, each once', async () => 
     const each = (list) => [...list].sort();
     // Each running game's copy catches up with the other window's stores.
     for (const page of [first, second]) {
-        await page.waitForFunction((path, bytes) => window.dorvalen.readDrive(path)?.length === bytes,
-            { polling: 20, timeout: 10000 }, RECORDS, stored.length * 120).catch(() => {});
+        const holds = (path, bytes) => window.dorvalen.readDrive(path)?.length === bytes;
+        const all = stored.length * 120;
+        await page.waitForFunction(holds, { polling: 20, timeout: 10000 }, RECORDS, all)
+            .catch(() => {});
         assert.deepEqual(each(await records(page)), each(stored));
     }
     for (const page of [first, second]) {
@@ -174,7 +177,8 @@ test('a store that the browser\'s storage refuses says so, and nothing is kept',
             await first.evaluate(fault);
             assert.equal(await storeRound(first, 'Lost', 'second'), 'not stored');
             const status = await first.$eval('#status', (e) => e.textContent);
-            assert.match(status, new RegExp(`could not be saved in the browser's storage.*${error}`));
+            const why = new RegExp(`could not be saved in the browser's storage: ${error}`);
+            assert.match(status, why);
             await reload(first);
             assert.deepEqual(await records(first), [...before, 'Kept/first']);
         });
@@ -192,7 +196,8 @@ test('a store waits for another window\'s save, for 5 s of its clock at most', a
             const before = await records(first);
             // The other window holds drive C: as its save does.
             await second.evaluate((lock) => {
-                navigator.locks.request(lock, () => new Promise((resolve) => { window.release = resolve; }));
+                const held = new Promise((resolve) => { window.release = resolve; });
+                navigator.locks.request(lock, () => held);
             }, DRIVE_LOCK);
             await second.waitForFunction(() => window.release);
             const { store, rest, storedAt } = round(first, 'Waiting', 'tab');
