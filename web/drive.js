@@ -58,8 +58,6 @@ function openDatabase() {
             resolve(db);
         };
         request.onerror = () => reject(request.error);
-        request.onblocked = () => reject(new DOMException('another tab holds an older drive C:',
-            'InvalidStateError'));
     });
 }
 
@@ -244,8 +242,10 @@ export class Drive {
         if (now) return result;
         const abort = new AbortController();
         let grant;
+        let held = false;
         const granted = new Promise((resolve) => { grant = resolve; });
         const locked = locks.request(DRIVE_LOCK, { signal: abort.signal }, () => {
+            held = true;
             grant();
             return work();
         });
@@ -253,7 +253,7 @@ export class Drive {
         try {
             return await locked;
         } catch (error) {
-            if (error.name === 'AbortError' && abort.signal.aborted) error.lockTimeout = true;
+            if (!held && abort.signal.aborted) error.lockTimeout = true;
             throw error;
         }
     }
