@@ -2,7 +2,7 @@
 // storage, and the buttons around it. The first visit runs setup; a visit after it has
 // installed the game runs the installed game, as the desktop's play.sh does.
 import {
-    DRIVE, PACKAGE, find, folderSize, isFile, mountDrive, programOf, saveDrive,
+    DRIVE, Drive, PACKAGE, find, folderSize, isFile, programOf, programPatience,
 } from './drive.js';
 import { Host } from './host.js';
 import { Speaker } from './speaker.js';
@@ -25,7 +25,7 @@ const overlayText = document.getElementById('overlay-text');
 const statusLine = document.getElementById('status');
 const speaker = new Speaker();
 
-let current = null;  // { program, module, host, title, done }
+let current = null;  // { program, module, host, drive, title, done }
 let spare = null;    // a game instance made ahead, while the page waits for its first gesture
 let lastError = '';
 let runs = 0;       // runs begun, each run's serial
@@ -53,8 +53,14 @@ function loadScript(program) {
 async function instantiate(program) {
     await loadScript(program);
     const host = new Host({ canvas, speaker, clock, onStarted: (title) => started(title) });
+    // A failed save is said at once, while the program says "not save..".
+    const drive = new Drive({ patience: programPatience(host), onError: (text) => {
+        lastError = text;
+        say(text);
+    } });
     const module = await window[FACTORIES[program]]({
         host,
+        drive,
         noInitialRun: true,
         // The C library reads its environment as it starts, before any program runs.
         preRun: [(module) => {
@@ -68,8 +74,8 @@ async function instantiate(program) {
         },
     });
     host.module = module;
-    await mountDrive(module);
-    return { program, module, host, title: TITLES[program], done: null, serial: 0 };
+    await drive.mount(module);
+    return { program, module, host, drive, title: TITLES[program], done: null, serial: 0 };
 }
 
 function started(title) {
@@ -104,8 +110,10 @@ async function launch({ program, cwd }) {
     if (current && !current.host.ended) await stop();
     // The spare read the drive when the page loaded: it serves the first run only.
     let run = spare && spare.program === program ? spare : null;
+    if (spare && !run) spare.drive.close();
     spare = null;
     if (!run) run = await instantiate(program);
+    current?.drive.close();
     current = run;
     run.serial = ++runs;
     lastError = '';
@@ -123,11 +131,8 @@ async function launch({ program, cwd }) {
             lastError = `${run.title} stopped: ${error}`;
         }
         host.finished();
-        try {
-            await saveDrive(module);
-        } catch (error) {
-            lastError = `drive C: could not be saved in the browser's storage: ${error}`;
-        }
+        // A failure is in lastError.
+        await run.drive.save().catch(() => {});
         run.status = status;
         ended(run);
         return status;
@@ -302,7 +307,7 @@ window.addEventListener('resize', fit);
 document.addEventListener('fullscreenchange', fit);
 // A tab closed in the middle of a run keeps what the program wrote so far.
 window.addEventListener('pagehide', () => {
-    if (current && !current.host.ended) saveDrive(current.module).catch(() => {});
+    if (current && !current.host.ended) current.drive.save().catch(() => {});
 });
 
 if ('serviceWorker' in navigator) {
@@ -317,7 +322,7 @@ window.dorvalen = {
     history,
     ready: null,
     run, stop, go, setupAgain, uninstall, recordsSize, downloadRecords, screenshot, driveFS,
-    saveDrive: () => saveDrive((current || spare).module),
+    saveDrive: () => (current || spare).drive.save(),
     // The bytes of a file of drive C: ("WINDOWS/Dorvalen/DATA.DAT"), or null.
     readDrive: (relative) => {
         const FS = driveFS();

@@ -37,9 +37,11 @@ export async function openBrowser() {
     };
 }
 
-// A page of the package, loaded and waiting for its first gesture. `query`: "clock=virtual".
-export async function openPage(session, query = 'clock=virtual') {
-    const page = await session.browser.newPage();
+// A page of the package, loaded and waiting for its first gesture. `query`: "clock=virtual";
+// `options` those of puppeteer's newPage ({ type: 'window' }: a window of its own, shown
+// beside the others rather than behind them).
+export async function openPage(session, query = 'clock=virtual', options = {}) {
+    const page = await session.browser.newPage(options);
     page.errors = [];
     page.on('pageerror', (error) => page.errors.push(error.message));
     await page.goto(`${session.url}?${query}`);
@@ -102,6 +104,12 @@ export async function canvasRgb(page) {
 // key press at its time, each shot handed to `onShot(name, rgb)`. Then lets the program run
 // to its end and returns its exit status.
 export async function playScript(page, events, onShot) {
+    await playEvents(page, events, onShot);
+    return finish(page);
+}
+
+// Plays timed events as playScript does and leaves the program waiting after the last.
+export async function playEvents(page, events, onShot) {
     for (const event of events) {
         await advanceTo(page, event.at);
         if (event.press) {
@@ -111,7 +119,6 @@ export async function playScript(page, events, onShot) {
             await onShot(event.shot, await canvasRgb(page));
         }
     }
-    return finish(page);
 }
 
 // Lets the run go on by its own delays until it ends; a key wait left unanswered is the end
