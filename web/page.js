@@ -294,11 +294,12 @@ function toggleFullScreen() {
     }
 }
 
-// The picture at the largest scale that fits the room the keys and buttons leave, in device
-// pixels: a whole scale where one fits, so that it stays sharp; below 1x (a phone), and in full
-// screen, the largest that fits, drawn at the whole scale above it and reduced smoothly, so that
-// no 1-pixel line is lost.
-let scale = 1;
+// The picture at the largest scale that fits the room the keys and buttons leave: a whole scale
+// where one fits (in CSS pixels); below 1x (a phone), and in full screen, the largest that fits.
+// It is drawn pixel for pixel when that is a whole number of device pixels, else at the whole
+// scale above it and reduced smoothly, so that no 1-pixel line is lost.
+let scale = 1;         // CSS pixels per pixel of the picture
+let deviceScale = 1;   // device pixels per pixel of the picture
 function fit() {
     const ratio = window.devicePixelRatio || 1;
     const full = document.fullscreenElement === screen;
@@ -313,17 +314,17 @@ function fit() {
         const side = shown && window.matchMedia('(orientation: landscape)').matches;
         const keysBox = shown ? keys.getBoundingClientRect() : { width: 0, height: 0 };
         const below = document.getElementById('buttons').offsetHeight + statusLine.offsetHeight + 32;
-        // Portrait: keys below the picture, the buttons below them (the page scrolls down).
+        // Portrait: the keys below the picture, the buttons below them (the page scrolls down).
         room = side
             ? { w: width - keysBox.width - 32, h: height - 24 }
             : { w: width - 16, h: height - (shown ? keysBox.height + 32 : below) };
-        if (shown && !side) room.h = Math.max(room.h, 0);
     }
-    const most = Math.min((room.w * ratio) / 640, (room.h * ratio) / 480);
-    scale = most >= 1 && !full ? Math.floor(most) : Math.max(most, 0.1);
-    const fractional = scale !== Math.floor(scale);
+    const most = Math.max(0.1, Math.min(room.w / 640, room.h / 480));
+    scale = most >= 1 && !full ? Math.floor(most) : most;
+    deviceScale = scale * ratio;
+    const w = Math.round(640 * deviceScale), h = Math.round(480 * deviceScale);
+    const fractional = Math.abs(deviceScale - Math.round(deviceScale)) > 1e-6;
     const target = fractional ? view : canvas;
-    const w = Math.round(640 * scale), h = Math.round(480 * scale);
     canvas.hidden = fractional;
     view.hidden = !fractional;
     target.style.width = `${w / ratio}px`;
@@ -340,7 +341,7 @@ function fit() {
 const prescaled = document.createElement('canvas');
 function drawView() {
     if (view.hidden) return;
-    const whole = Math.max(1, Math.ceil(scale));
+    const whole = Math.max(1, Math.ceil(deviceScale));
     let source = canvas;
     if (whole > 1) {
         if (prescaled.width !== 640 * whole) {
