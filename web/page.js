@@ -116,7 +116,13 @@ function driveFS() {
 // One start at a time: a second click while a program is being started is that same start.
 let launching = null;
 function run(what) {
-    if (!launching) launching = launch(what).finally(() => { launching = null; });
+    if (!launching) {
+        launching = launch(what).catch((error) => {
+            say(`${TITLES[what.program]} could not start: ${error.message}`);
+            showOverlay('Press a key or click to try again');
+            return null;
+        }).finally(() => { launching = null; });
+    }
     return launching;
 }
 const startProgram = (what) => run(what);

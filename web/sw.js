@@ -144,3 +144,8 @@ self.addEventListener('fetch', (event) => {
     if (name === null || name === '' || name === 'sw.js') return;
     event.respondWith(file(event, name));
 });
+
+// Which build this worker serves, for the page's tests and anyone at the console.
+self.addEventListener('message', (event) => {
+    if (event.data === 'build') event.source?.postMessage({ build: BUILD.version });
+});
