@@ -55,10 +55,28 @@ function rendererTicks(browser) {
     return ticks;
 }
 
+// What a visit costs a phone's data: the bytes the server sends from a navigation until the page
+// is ready and its offline copy is made, then settled.
+async function visitBytes(session, visit) {
+    const before = session.bytesSent();
+    await visit();
+    await new Promise((r) => setTimeout(r, 1000));
+    return session.bytesSent() - before;
+}
+
 const session = await openBrowser();
 try {
     // Installed once on the virtual clock; the visits measured then run on the real clock.
-    const setupPage = await openPage(session);
+    let setupPage;
+    const firstVisit = await visitBytes(session, async () => {
+        setupPage = await openPage(session);
+        await setupPage.evaluate(() => navigator.serviceWorker.ready);
+    });
+    const returning = await visitBytes(session, async () => {
+        await setupPage.reload();
+        await setupPage.evaluate(() => window.dorvalen.ready);
+    });
+    console.log(`web visits: first ${kib(firstVisit)} KiB, returning ${kib(returning)} KiB sent by the server`);
     await press(setupPage, { key: ' ', code: 'Space' });
     await waitForRun(setupPage, 'setup');
     await playScript(setupPage, readKeyScript(new URL('../docs/screens/setup-install.keys', import.meta.url).pathname), () => {});

@@ -20,6 +20,17 @@ function chromiumPath() {
 export async function openBrowser({ site = SITE } = {}) {
     if (!site) throw new Error('DORVALEN_WEB_SITE names no built web package (the folder of index.html)');
     let { server, url } = await serve(site);
+    // The bytes the server has sent, headers included (the bench's first and returning visits).
+    let sent = 0;
+    const sockets = new Set();
+    const count = (server) => server.on('connection', (socket) => {
+        sockets.add(socket);
+        socket.on('close', () => {
+            sent += socket.bytesWritten;
+            sockets.delete(socket);
+        });
+    });
+    count(server);
     const profile = mkdtempSync(join(tmpdir(), 'dorvalen-chromium-'));
     const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
         '--disable-component-update', '--disable-sync', '--mute-audio'];
@@ -37,6 +48,12 @@ export async function openBrowser({ site = SITE } = {}) {
             server.closeAllConnections();
             await closed;
             ({ server } = await serve(site, port));
+            count(server);
+        },
+        bytesSent() {
+            let bytes = sent;
+            for (const socket of sockets) bytes += socket.bytesWritten;
+            return bytes;
         },
         async close() {
             await browser.close();
