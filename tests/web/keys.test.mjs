@@ -88,18 +88,19 @@ test('key presses give the codes of the window', async (t) => {
         assert.deepEqual(await codesOf(held, again, again), [0, 80, 0, 80, 0, 80]);
     });
     await t.test('each on-screen key gives what its real key gives', async () => {
+        await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
         await page.click('#show-keys');
         const codes = await page.$$eval('#touch-keys button[data-key]', (all) => all.map((b) => b.dataset.key));
-        for (const code of codes.filter((c) => c !== 'keyboard')) {
+        // Enter would answer the question (the phone's test taps it on the name entry).
+        for (const code of codes.filter((c) => c !== 'keyboard' && c !== 'Enter')) {
             const key = { Escape: 'Escape', Tab: 'Tab', Enter: 'Enter', Space: ' ' }[code] ??
                 code.replace(/^(Numpad|Digit|Key)/, '').toLowerCase();
             const real = await codesOf({ code, key });
             const tapped = await codesOf(async () => page.click(`#touch-keys button[data-key="${code}"]`));
             assert.deepEqual(tapped, real, code);
-            // Enter would answer the question: the keys the test needs go on after it.
-            if (code === 'Enter') return;
         }
     });
+    await t.test('keypad Enter is Enter, and answers the question', async () => {
 
         assert.deepEqual(await codesOf({ code: 'NumpadEnter', key: 'Enter' }), [13]);
         await page.evaluate(() => window.dorvalen.current.host.advanceTo(Number.MAX_SAFE_INTEGER));
