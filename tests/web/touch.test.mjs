@@ -2,7 +2,7 @@
 // names are typed with the system keyboard (text only, no key events); after the server is started
 // anew on its address the list shows the record. In portrait and in landscape every key is on the
 // screen beside the picture, the picture keeps its shape and its thin lines, and nothing scrolls
-// sideways.
+// sideways. A desktop's page takes the largest whole scale, and its full screen the whole height.
 import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -159,6 +159,9 @@ test('a phone plays by taps alone, and the records stay with the address', async
         });
         await waitForRun(page, 'game');
         assert.equal(await page.$eval('#overlay', (e) => e.hidden), true);
+        // Installed, the records are worth keeping: the browser was asked, and the page says.
+        await page.waitForFunction(() => document.getElementById('storage').textContent !== '');
+        assert.match(await page.$eval('#storage', (e) => e.textContent), /persistent storage (granted|not granted)/);
     });
     await t.test('a round won by taps, the names typed as text', async () => {
         const events = script('game-round');
@@ -202,4 +205,29 @@ test('a phone plays by taps alone, and the records stay with the address', async
         await page.waitForFunction(() => window.innerWidth === 390);
         checkLayout(await layout(page), false);
     });
+});
+
+test('a desktop page takes the largest whole scale, and full screen fills the screen', async (t) => {
+    const page = await session.browser.newPage();
+    await page.goto(`${session.url}?clock=virtual`);
+    await page.evaluate(() => window.dorvalen.ready);
+    const CASES = [[1920, 1080, 2], [1366, 768, 1], [2560, 1440, 2]];
+    for (const [width, height, scale] of CASES) {
+        await t.test(`${width}x${height}: ${scale}x`, async () => {
+            await page.setViewport({ width, height });
+            await page.waitForFunction((w) => window.innerWidth === w, {}, width);
+            const got = await layout(page);
+            assert.equal(got.scale, scale);
+            assert.equal(got.picture.width, 640 * scale);
+            assert.equal(await page.$eval('#touch-keys', (e) => e.hidden), true);
+        });
+    }
+    await t.test('full screen at 1366x768: the picture as tall as the screen', async () => {
+        await page.click('#full-screen');
+        await page.waitForFunction(() => document.fullscreenElement !== null);
+        const got = await layout(page);
+        assert.ok(Math.abs(got.picture.height - got.viewport.height) <= 1, JSON.stringify(got));
+        assert.ok(Math.abs(got.picture.width / got.picture.height - 4 / 3) < 0.01);
+    });
+    await page.close();
 });
