@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kSide = 256;  // the drawing, in screen pixels, at the top-left of the screen
+constexpr int kSide = 256;           // the drawing, in screen pixels, at the top-left of the screen
 constexpr int kLargest = 2 * kSide;  // larger sizes would only repeat pixels more
 constexpr int kCell = 80;
 constexpr int kGrid = 8;  // from the board's edge to the first line
