@@ -44,7 +44,9 @@ async function tabs() {
 
 async function noteTab(id, version) {
     if (!id) return;
-    const all = await tabs();
+    // Tabs closed since are forgotten on the way.
+    const open = new Set((await self.clients.matchAll({ includeUncontrolled: true })).map((c) => c.id));
+    const all = Object.fromEntries(Object.entries(await tabs()).filter(([tab]) => open.has(tab)));
     all[id] = version;
     await (await caches.open(TABS)).put('tabs.json', new Response(JSON.stringify(all)));
 }
