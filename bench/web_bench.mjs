@@ -1,5 +1,6 @@
 // The web package in headless Chromium: its size, its first frame, the tab's CPU while the game
-// waits on the board, and the time from a key to the canvas that shows the move. Figures, not
+// waits on the board, the time from a key to the canvas that shows the move, and the bytes the
+// server sends for a first and for a returning visit. Figures, not
 // assertions: bench/run.sh puts them in its table beside their limits.
 //
 //   node bench/web_bench.mjs SITE_FOLDER     (the built site/ of tools/build_web.sh)
@@ -18,7 +19,7 @@ const kib = (bytes) => (bytes / 1024).toFixed(1);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // What a later visit loads: the page's own scripts and the game.
-const pageScripts = ['page.js', 'host.js', 'speaker.js', 'drive.js'];
+const pageScripts = ['page.js', 'host.js', 'keys.js', 'speaker.js', 'drive.js'];
 const wasm = gz('game.wasm');
 const js = gz('game.js') + pageScripts.reduce((sum, f) => sum + gz(f), 0);
 console.log(`web size: ${kib(wasm + js)} KiB gzipped (game.wasm ${kib(wasm)}, JavaScript ${kib(js)})`);
