@@ -125,6 +125,7 @@ function run(what) {
     }
     return launching;
 }
+// For the end of a run, where `run` names the run that ended.
 const startProgram = (what) => run(what);
 
 async function launch({ program, cwd }) {
