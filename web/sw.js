@@ -24,11 +24,11 @@ async function sha256(bytes) {
     return Array.from(new Uint8Array(digest), (b) => b.toString(16).padStart(2, '0')).join('');
 }
 
-// The file `name` of the build whose list is `files`, from the network, or null when the
-// server now has another build's.
+// The file `name` of the build whose list is `files`, from the network: null when the server
+// now has another build's, the server's own answer when it has none.
 async function fetchChecked(name, files) {
     const response = await fetch(new URL(name, scope), { cache: 'no-cache' });
-    if (!response.ok) return null;
+    if (!response.ok) return response;
     const bytes = await response.arrayBuffer();
     if (files[name] && (await sha256(bytes)) !== files[name]) return null;
     const headers = { 'Content-Type': response.headers.get('Content-Type') || '' };
@@ -80,7 +80,7 @@ self.addEventListener('install', (event) => {
             if (await cache.match(name)) continue;
             const response = await fetchChecked(name, BUILD.files);
             // The server holds another build already: this worker is stale, the next takes over.
-            if (!response) throw new Error(`${name} is not the file of build ${BUILD.version}`);
+            if (!response?.ok) throw new Error(`${name} is not the file of build ${BUILD.version}`);
             await cache.put(name, response);
         }
         await self.skipWaiting();
@@ -131,8 +131,9 @@ async function file(event, name) {
     }
     if (!fetched) {
         return new Response(`${name}: the server has a newer build; reload the page\n`,
-            { status: 409, headers: { 'X-Dorvalen': 'newer-build' } });
+            { status: 409 });
     }
+    if (!fetched.ok) return fetched;
     await cache.put(name, fetched.clone());
     return fetched;
 }
