@@ -325,6 +325,8 @@ function fit() {
         room = side
             ? { w: width - keysBox.width - 32, h: height - 24 }
             : { w: width - 16, h: height - (shown ? keysBox.height + 32 : below) };
+        // A screen too small for 1x with the buttons in view gives the picture their room too.
+        if (!shown && room.h < 480) room.h = height - 24;
     }
     const most = Math.max(0.1, Math.min(room.w / 640, room.h / 480));
     scale = most >= 1 && !full ? Math.floor(most) : most;

@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { SOURCE, advanceTo, openBrowser, waitForRun, canvasRgb } from './browser.mjs';
+import { SOURCE, advanceTo, canvasRgb, openBrowser, press, waitForRun } from './browser.mjs';
 import { readKeyScript } from './key_script.mjs';
 import { nativeListOfOne } from './native.mjs';
 import { difference } from './png.mjs';
@@ -71,6 +71,12 @@ async function tapScript(page, events, until = null) {
         }
     }
     return shots;
+}
+
+// After a change of the viewport: the page has had its resize event and fitted the picture.
+async function resized(page, width) {
+    await page.waitForFunction((w) => window.innerWidth === w, {}, width);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 }
 
 // Where everything is, in CSS pixels of the viewport.
@@ -202,8 +208,20 @@ test('a phone plays by taps alone, and the records stay with the address', async
     });
     await t.test('a turn to portrait fits the picture anew', async () => {
         await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
-        await page.waitForFunction(() => window.innerWidth === 390);
+        await resized(page, 390);
         checkLayout(await layout(page), false);
+    });
+    await t.test('a keyboard, once used, makes the on-screen keys go; keys asked for stay', async () => {
+        await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: true });
+        await resized(page, 844);
+        const before = (await layout(page)).picture.height;
+        await press(page, { key: 'Escape', code: 'Escape' });
+        assert.equal(await page.$eval('#touch-keys', (e) => e.hidden), true);
+        assert.ok((await layout(page)).picture.height >= before, 'the picture shrank without the keys');
+        await page.click('#show-keys');
+        assert.equal(await page.$eval('#touch-keys', (e) => e.hidden), false);
+        await press(page, { key: 'Escape', code: 'Escape' });
+        assert.equal(await page.$eval('#touch-keys', (e) => e.hidden), false, 'keys asked for went');
     });
 });
 
@@ -215,7 +233,7 @@ test('a desktop page takes the largest whole scale, and full screen fills the sc
     for (const [width, height, scale] of CASES) {
         await t.test(`${width}x${height}: ${scale}x`, async () => {
             await page.setViewport({ width, height });
-            await page.waitForFunction((w) => window.innerWidth === w, {}, width);
+            await resized(page, width);
             const got = await layout(page);
             assert.equal(got.scale, scale);
             assert.equal(got.picture.width, 640 * scale);
