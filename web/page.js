@@ -426,6 +426,11 @@ for (const button of document.querySelectorAll('#buttons button')) {
     // A button keeps no focus: keys belong to the program.
     button.addEventListener('mouseup', () => button.blur());
 }
+// An installed app is what browsers most readily keep for good: asked again then.
+window.addEventListener('appinstalled', () => {
+    persistAsked = false;
+    askToKeepRecords();
+});
 window.addEventListener('resize', fit);
 window.addEventListener('orientationchange', fit);
 document.addEventListener('fullscreenchange', fit);
