@@ -7,7 +7,7 @@ import { request } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { gzipSync, brotliCompressSync } from 'node:zlib';
+import { brotliCompressSync, brotliDecompressSync, gunzipSync, gzipSync } from 'node:zlib';
 
 import { serve } from '../../web/serve.mjs';
 
@@ -104,8 +104,8 @@ test('the copy the client accepts is sent, with a validator', async (t) => {
             const got = await fetchRaw('/game.js', { headers: { 'accept-encoding': accept } });
             assert.equal(got.headers['content-encoding'], encoding);
             assert.equal(got.headers.vary, 'Accept-Encoding');
-            const body = encoding === 'gzip' ? (await import('node:zlib')).gunzipSync(got.body)
-                : encoding === 'br' ? (await import('node:zlib')).brotliDecompressSync(got.body) : got.body;
+            const decode = { gzip: gunzipSync, br: brotliDecompressSync }[encoding] ?? ((b) => b);
+            const body = decode(got.body);
             assert.equal(body.toString(), SCRIPT);
         });
     }
