@@ -48,7 +48,8 @@ foreach(entry ${DORVALEN_NOTICES})
         string(REPLACE "&" "&amp;" body "${text}")
         string(REPLACE "<" "&lt;" body "${body}")
         string(REPLACE ">" "&gt;" body "${body}")
-        string(APPEND out "<section>\n<h2>${name}: ${notice}</h2>\n<p>Copyright ${holders}</p>\n"
+        get_filename_component(title ${notice} NAME)
+        string(APPEND out "<section>\n<h2>${title}</h2>\n<p>Copyright ${holders}</p>\n"
                           "<pre>\n${body}\n</pre>\n</section>\n")
     endif()
 endforeach()

@@ -5,7 +5,7 @@ const CACHE = 'dorvalen';
 const FILES = [
     './', 'index.html', 'page.css', 'page.js', 'host.js', 'speaker.js', 'drive.js',
     'game.js', 'game.wasm', 'setup.js', 'setup.wasm', 'setup.data', 'end.js', 'end.wasm',
-    'end.data',
+    'end.data', 'licences.html',
 ];
 
 self.addEventListener('install', (event) => {

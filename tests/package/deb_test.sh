@@ -73,9 +73,9 @@ while IFS= read -r stanza; do
 done < <(tail -n +2 <<<"$stanzas")
 # Every notice is there, word for word once the continuation's indent and "." are taken off.
 text=$(sed -n 's/^ \.$//p; t; s/^ //p' "$copyright")
-for notice in LICENSE tools/fonts/*-LICENSE; do
-    [[ "$text" == *"$(sed -e :a -e '/^\n*$/{$d;N;ba' -e '}' "$source_dir/$notice")"* ]] ||
-        fail "the copyright file lacks the text of $notice"
+for notice in "$source_dir"/LICENSE "$source_dir"/tools/fonts/*-LICENSE; do
+    [ -s "$notice" ] || fail "no notice $notice"
+    [[ "$text" == *"$(cat "$notice")"* ]] || fail "the copyright file lacks the text of $notice"
 done
 # Every font file of the source is covered by a stanza of its own, not by the project's "*".
 for font in "$source_dir"/tools/fonts/*.hex "$source_dir"/tools/fonts/*.jhf; do
