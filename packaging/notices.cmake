@@ -4,7 +4,7 @@
 # source tree it covers. The texts are only ever read from the notices themselves.
 set(DORVALEN_NOTICES
     "LICENSE|Expat|*"
-    "tools/fonts/CONSOLE-FONTS-LICENSE|console-setup-fonts|tools/fonts/vga8.hex tools/fonts/vga16.hex"
+    "tools/fonts/CONSOLE-FONTS-LICENSE|console-setup-fonts|tools/fonts/vga*.hex"
     "tools/fonts/HERSHEY-LICENSE|Hershey-fonts|tools/fonts/*.jhf")
 
 # dorvalen_notices(OUTPUT FORMAT [HOMEPAGE]): a build step that writes every notice into OUTPUT,

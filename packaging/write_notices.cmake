@@ -1,5 +1,6 @@
 # Writes the licence notices of notices.cmake into one file (see dorvalen_notices there):
-#   cmake -DSOURCE_DIR=... -DOUTPUT=... -DFORMAT=copyright|html [-DHOMEPAGE=...] -P write_notices.cmake
+#   cmake -DSOURCE_DIR=... -DOUTPUT=... -DFORMAT=copyright|html [-DHOMEPAGE=...] \
+#         -P write_notices.cmake
 # FORMAT copyright is Debian's machine-readable format: a stanza for each notice, with the files
 # it covers, the copyright holders as the notice names them, and the whole text as its licence.
 include(${CMAKE_CURRENT_LIST_DIR}/notices.cmake)

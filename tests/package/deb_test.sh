@@ -40,12 +40,13 @@ done
 
 # --- its files: the install's shared part and its Debian part, under /usr, byte for byte --------
 for component in dorvalen deb; do
-    DESTDIR="$scratch/tree" cmake --install "$build" --prefix /usr --strip --component "$component" \
-        >/dev/null
+    DESTDIR="$scratch/tree" cmake --install "$build" --prefix /usr --strip \
+        --component "$component" >/dev/null
 done
 want=$(cd "$scratch/tree" && find . -type f | sort)
 got=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
-[ "$got" = "$want" ] || fail "the .deb's files differ from the install tree: $(diff <(echo "$want") <(echo "$got"))"
+[ "$got" = "$want" ] ||
+    fail "the .deb's files differ from the install tree: $(diff <(echo "$want") <(echo "$got"))"
 dpkg-deb -x "$deb" "$scratch/unpacked"
 diff -r "$scratch/tree" "$scratch/unpacked" >/dev/null || fail "the .deb's files differ in content"
 root="$scratch/unpacked"
@@ -62,7 +63,8 @@ copyright="$root/usr/share/doc/dorvalen/copyright"
 stanzas=$(awk 'BEGIN { RS = ""; FS = "\n" }
                { s = ""; for (i = 1; i <= NF; i++) if ($i !~ /^[ \t]/) s = s $i "\x1f"; print s }' \
           "$copyright")
-head -n 1 <<<"$stanzas" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+format=https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+head -n 1 <<<"$stanzas" | grep -q "^Format: $format" ||
     fail "the copyright file does not start with its Format: $(head -n 3 "$copyright")"
 [ "$(wc -l <<<"$stanzas")" -gt 1 ] || fail "the copyright file has no Files stanza"
 while IFS= read -r stanza; do
@@ -91,8 +93,9 @@ done
 # Unpacked anywhere, its launcher finds its package: a first run has setup install the game.
 printf '%s\n' "key Tab Enter x" "wait 20000" "key Space" >"$scratch/keys"
 status=0
-env -i PATH=/usr/bin:/bin HOME="$scratch" DORVALEN_VIDEO=headless DORVALEN_DRIVE_C="$scratch/drive" \
-    DORVALEN_INPUT="$scratch/keys" "$root/usr/games/dorvalen" >"$scratch/run.out" 2>&1 || status=$?
+env -i PATH=/usr/bin:/bin HOME="$scratch" DORVALEN_VIDEO=headless \
+    DORVALEN_DRIVE_C="$scratch/drive" DORVALEN_INPUT="$scratch/keys" \
+    "$root/usr/games/dorvalen" >"$scratch/run.out" 2>&1 || status=$?
 [ "$status" = 3 ] && [ -f "$scratch/drive/Program Files/Dorvalen/GAME.EXE" ] ||
-    fail "the unpacked launcher did not install and play (status $status): $(cat "$scratch/run.out")"
+    fail "the unpacked launcher did not install and play ($status): $(cat "$scratch/run.out")"
 echo "deb: $(basename "$deb"), lintian clean, Depends: $depends"

@@ -11,9 +11,10 @@ rm -rf "$work"
 mkdir -p "$work"
 
 # name|home page|screenshots' base address|the base the images must have
+site=https://games.example/dorvalen
 cases=(
     "none|||"
-    "given|https://games.example/dorvalen|https://games.example/dorvalen/pictures/|https://games.example/dorvalen/pictures"
+    "given|$site|$site/pictures/|$site/pictures"
 )
 for entry in "${cases[@]}"; do
     IFS='|' read -r name homepage pictures base <<<"$entry"
@@ -31,7 +32,8 @@ for entry in "${cases[@]}"; do
     grep -q '<metadata_license>' "$metainfo" || fail "$name: no metadata licence"
     if [ -z "$homepage" ]; then
         ! grep -n '://' "$metainfo" || fail "$name: an address in the metainfo"
-        ! grep -v '^Format: ' "$copyright" | grep -n '://' || fail "$name: an address in the copyright"
+        ! grep -v '^Format: ' "$copyright" | grep -n '://' ||
+            fail "$name: an address in the copyright file"
         continue
     fi
     grep -qx "  <url type=\"homepage\">$homepage</url>" "$metainfo" || fail "$name: the home page"
