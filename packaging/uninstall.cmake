@@ -1,13 +1,25 @@
 # Removes what the last `cmake --install` from a build folder put there, as its install manifest
-# lists it, and then the folders of the game's own (those named dorvalen, and the ones in them)
-# that are left empty. Nothing else is touched: a shared folder such as share/applications stays.
-#   cmake -DMANIFEST=BUILD/install_manifest.txt -P uninstall.cmake
+# lists it, and then the game's own folders under the install's prefix (those named dorvalen, and
+# the ones in them) that are left empty. Nothing else is touched: a shared folder such as
+# share/applications stays. PLACES holds the install's DESTDIR and prefix, a line each.
+#   cmake -DMANIFEST=BUILD/install_manifest.txt -DPLACES=BUILD/install_places.txt \
+#         -P uninstall.cmake
 if(NOT EXISTS "${MANIFEST}")
     message(FATAL_ERROR "nothing to uninstall: there is no ${MANIFEST} (cmake --install writes it)")
 endif()
+set(destdir "")
+set(prefix "/")
+if(EXISTS "${PLACES}")
+    file(READ "${PLACES}" places)
+    if(places MATCHES "^([^\n]*)\n([^\n]*)\n$")
+        set(destdir "${CMAKE_MATCH_1}")
+        set(prefix "${CMAKE_MATCH_2}")
+    endif()
+endif()
 file(STRINGS "${MANIFEST}" files)
 set(folders)
-foreach(path ${files})
+foreach(installed ${files})
+    set(path "${destdir}${installed}")
     if(EXISTS "${path}" OR IS_SYMLINK "${path}")
         file(REMOVE "${path}")
         if(EXISTS "${path}" OR IS_SYMLINK "${path}")
@@ -17,9 +29,11 @@ foreach(path ${files})
     else()
         message(STATUS "already gone: ${path}")
     endif()
-    get_filename_component(folder "${path}" DIRECTORY)
-    while(folder MATCHES "/dorvalen(/|$)")
-        list(APPEND folders "${folder}")
+    # Its folders below the prefix, up to the outermost one named dorvalen.
+    file(RELATIVE_PATH inside "${prefix}" "${installed}")
+    get_filename_component(folder "${inside}" DIRECTORY)
+    while(folder MATCHES "(^|/)dorvalen(/|$)")
+        list(APPEND folders "${destdir}${prefix}/${folder}")
         get_filename_component(folder "${folder}" DIRECTORY)
     endwhile()
 endforeach()
