@@ -10,6 +10,10 @@ if [ "$(id -u)" -ne 0 ]; then
     echo "skipped: installing the .deb needs root"
     exit 77
 fi
+# The package system is the machine's: a test of another build folder on it (ctest's lock holds
+# only within one run) waits until this one has purged its package, and the other way round.
+exec 9>/run/lock/dorvalen-deb-install-test
+flock 9
 if dpkg-query -W -f='${Status}' dorvalen 2>/dev/null | grep -q 'installed'; then
     echo "skipped: a dorvalen package is installed already"
     exit 77
