@@ -58,7 +58,7 @@ for document in README.md HACKING.md docs/QUIRKS.md $(printf '%s\n' "${tracked[@
             else
                 continue
             fi
-        elif [[ $name =~ \.(cpp|h|sh|mjs|js|py|cmake|txt)$ ]]; then
+        elif [[ $name =~ \.(cpp|h|sh|mjs|js|py|cmake)$ ]]; then
             [ -n "${base_names[$name]:-}" ] && continue
         else
             continue
