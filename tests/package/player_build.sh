@@ -8,22 +8,14 @@ cxx=$2
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# The build is kept between runs and configured again in place, so that a run after a change
-# builds what changed; with ccache (tools/packages.sh installs it) the objects are shared with
-# the player builds of other build folders of this tree, e.g. ./test.sh's plain and sanitizer
-# suites, whose own objects are built with other flags.
+# Kept between runs and configured again in place, with a compiler cache (compiler_cache.sh).
 build="$work/build"
 mkdir -p "$work"
-rm -f "$work"/*.deb "$work"/*.log
-rm -rf "$work/_CPack_Packages"
-launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=)
-if command -v ccache >/dev/null 2>&1; then
-    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    export CCACHE_BASEDIR=$source_dir  # paths inside the tree hash alike in every build folder
-fi
+rm -f "$work"/*.log
+source "$(dirname "$0")/compiler_cache.sh"
 cmake -S "$source_dir" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_CXX_COMPILER="$cxx" -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
-    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DDORVALEN_WERROR=ON "${launcher[@]}" \
+    -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON -DDORVALEN_WERROR=ON "${compiler_cache[@]}" \
     >"$work/configure.log" 2>&1 || fail "configuring failed: $(tail -n 20 "$work/configure.log")"
 cmake --build "$build" -j "$(nproc)" >"$work/build.log" 2>&1 ||
     fail "building failed: $(tail -n 30 "$work/build.log")"
