@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "backends/backend.h"
+#include "backends/key_script.h"
 #include "installation.h"
 #include "options.h"
 #include "pc/settings.h"
+#include "recorded_drive.h"
 #include "text.h"
 
 namespace fs = std::filesystem;
@@ -95,6 +97,13 @@ void set_variables(const launcher::Options& options) {
     if (options.headless) setenv("DORVALEN_VIDEO", "headless", 1);
 }
 
+// DORVALEN_SHOTS, or NAME-shots/ beside the recording NAME.keys.
+fs::path shots_folder(const fs::path& replay) {
+    const char* shots = std::getenv("DORVALEN_SHOTS");
+    if (shots && *shots) return fs::absolute(shots);
+    return replay.parent_path() / launcher::join({replay.stem().native(), "-shots"});
+}
+
 // The recording and the play-back are the game's: setup, run first, neither writes nor reads
 // them. Files are made absolute here, as the game runs in a folder of its own.
 void set_game_variables(const launcher::Options& options) {
@@ -104,10 +113,61 @@ void set_game_variables(const launcher::Options& options) {
     setenv("DORVALEN_INPUT", replay.c_str(), 1);
     const char* shots = std::getenv("DORVALEN_SHOTS");
     if (options.headless && !(shots && *shots)) {
-        fs::path folder = replay.parent_path() / launcher::join({replay.stem().native(), "-shots"});
+        fs::path folder = shots_folder(replay);
         setenv("DORVALEN_SHOTS", folder.c_str(), 1);
         std::printf("dorvalen: the replay's snapshots go to %s\n", folder.c_str());
     }
+}
+
+// What the recording of this session starts with: the drive as the game finds it.
+void note_recorded_drive(const launcher::Options& options,
+                         const launcher::Installation& installation, bool was_installed) {
+    if (!options.record) return;
+    try {
+        const std::string line =
+            launcher::note_drive(installation, was_installed, fs::absolute(*options.record));
+        setenv("DORVALEN_RECORD_DRIVE", line.c_str(), 1);
+    } catch (const std::runtime_error& error) {
+        throw Failure{1,
+                      launcher::join({"recording ", options.record->native(), ": ", error.what()})};
+    }
+}
+
+// A replay plays on a drive of its own, built from what the recording carries, and removed
+// after it: the player's drive and records are never written by it.
+int replay(const launcher::Options& options, const pc::Settings& settings,
+           const fs::path& package) {
+    const fs::path recording = fs::absolute(*options.replay);
+    std::optional<launcher::ReplayDrive> drive;
+    try {
+        drive.emplace(recording, package, settings.drive_c, settings.login);
+    } catch (const pc::ScriptError& error) {
+        throw Failure{2, launcher::join({recording.native(), ":", std::to_string(error.line), ": ",
+                                         error.what})};
+    } catch (const std::runtime_error& error) {
+        throw Failure{1, error.what()};
+    }
+    setenv("DORVALEN_DRIVE_C", drive->root().c_str(), 1);
+    std::printf(
+        "dorvalen: replaying on a throw-away drive C:; yours and its records stay as "
+        "they are\n");
+    {
+        pc::DosDrive dos(drive->root(), drive->root(), settings.login);
+        note_recorded_drive(options, launcher::Installation(dos, package), true);
+    }
+    set_game_variables(options);
+    const fs::path game = drive->game();
+    const int status = run_and_wait(game, game.parent_path());
+    if (options.keep_records) {
+        fs::path kept;
+        std::string error;
+        if (drive->keep_records(shots_folder(recording), kept, error)) {
+            std::printf("dorvalen: the replay's records are kept in %s\n", kept.c_str());
+        } else if (!error.empty()) {
+            throw Failure{1, error};
+        }
+    }
+    return status;
 }
 
 int launch(const launcher::Options& options, const char* argv0) {
@@ -125,6 +185,9 @@ int launch(const launcher::Options& options, const char* argv0) {
     if (!package) {
         throw Failure{
             1, launcher::join({"the game's package is missing: no setup and SUPPORT in ", looked})};
+    }
+    if (options.replay && options.action == launcher::Action::Play) {
+        return replay(options, settings, *package);
     }
 
     std::optional<pc::DosDrive> drive;
@@ -144,7 +207,8 @@ int launch(const launcher::Options& options, const char* argv0) {
         run_instead(installed ? *installed : *package / "SUPPORT" / "END.EXE");
     }
 
-    if (!installation.installed()) {
+    const bool was_installed = installation.installed();
+    if (!was_installed) {
         std::printf("dorvalen: installing the game on drive C: (%s)\n", drive_folder.c_str());
         int status = run_and_wait(*package / "setup", *package);
         if (status != 0) return status;
@@ -165,6 +229,7 @@ int launch(const launcher::Options& options, const char* argv0) {
     }
     auto game = installation.game();
     if (!game) throw Failure{1, "drive C: holds no Program Files/Dorvalen/GAME.EXE"};
+    note_recorded_drive(options, installation, was_installed);
     set_game_variables(options);
     run_instead(*game);
 }

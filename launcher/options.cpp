@@ -78,6 +78,12 @@ const std::array kOptions{
                [](Options& o, const std::string& value) {
                    return set_file(o.replay, "--replay", value);
                }},
+    LauncherOption{"--keep-records", "",
+               "keep the DATA.DAT a --replay leaves, in its snapshots' folder",
+               [](Options& o, const std::string&) {
+                   o.keep_records = true;
+                   return std::string();
+               }},
     LauncherOption{"--headless", "",
                "no window; a --replay writes its snapshots to NAME-shots/ beside it",
                [](Options& o, const std::string&) {

@@ -200,6 +200,7 @@ Settings settings_from_environment(const std::string& title, bool warn) {
     if (std::string shots = env("DORVALEN_SHOTS"); !shots.empty()) s.shots_dir = shots;
     if (std::string log = env("DORVALEN_SOUND_LOG"); !log.empty()) s.sound_log = log;
     if (std::string record = env("DORVALEN_RECORD"); !record.empty()) s.record_file = record;
+    s.record_drive = env("DORVALEN_RECORD_DRIVE");
     return s;
 }
 
