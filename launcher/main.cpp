@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "backends/backend.h"
 #include "backends/key_script.h"
+#include "backends/player_message.h"
 #include "installation.h"
 #include "options.h"
 #include "pc/settings.h"
@@ -30,6 +32,15 @@ struct Failure {
 };
 
 pid_t child_pid = 0;
+// Whether the run has no window, as the settings say once read.
+bool headless = false;
+
+constexpr const char* kTitle = "DORVALEN GAME";
+
+// A failure, on standard error and, started from a desktop's menu, in a message box.
+void tell(const std::string& line, std::FILE* stream = stderr) {
+    pc::tell_player(kTitle, launcher::join({"dorvalen: ", line}), headless, stream);
+}
 
 void pass_signal(int signal) {
     if (child_pid > 0) kill(child_pid, signal);
@@ -67,7 +78,16 @@ int run_and_wait(const fs::path& program, const fs::path& folder) {
     sigaction(SIGTERM, &old_term, nullptr);
     child_pid = 0;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    if (WIFSIGNALED(status)) {
+        // A program that was ended by a signal could say nothing itself; one that was asked to
+        // stop (SIGTERM, Ctrl+C) needs no word.
+        const int signal = WTERMSIG(status);
+        if (signal != SIGTERM && signal != SIGINT) {
+            tell(launcher::join({program.filename().native(), " ended by signal ",
+                                 std::to_string(signal), " (", strsignal(signal), ")"}));
+        }
+        return 128 + signal;
+    }
     return 1;
 }
 
@@ -177,6 +197,7 @@ int launch(const launcher::Options& options, const char* argv0) {
     // and must all see the same drive.
     // What the file holds that cannot be used, the programs say.
     const pc::Settings settings = pc::settings_from_environment("dorvalen", false);
+    headless = settings.video == pc::Settings::Video::Headless;
     const fs::path drive_folder = settings.drive_c;
     setenv("DORVALEN_DRIVE_C", drive_folder.c_str(), 1);
 
@@ -213,9 +234,10 @@ int launch(const launcher::Options& options, const char* argv0) {
         int status = run_and_wait(*package / "setup", *package);
         if (status != 0) return status;
         if (!installation.installed()) {
-            std::printf(
-                "dorvalen: setup ended without installing the game; run dorvalen again "
-                "and answer YES to install it\n");
+            tell(
+                "setup ended without installing the game; run dorvalen again and answer YES "
+                "to install it",
+                stdout);
             return 0;
         }
     }
@@ -253,16 +275,17 @@ int main(int argc, char** argv) {
         default:
             break;
     }
+    headless = pc::headless_asked() || parsed.options.headless;
     try {
         return launch(parsed.options, argv[0]);
     } catch (const Failure& failure) {
-        std::fprintf(stderr, "dorvalen: %s\n", failure.line.c_str());
+        tell(failure.line);
         return failure.status;
     } catch (const pc::ProgramEnd& end) {
-        std::fprintf(stderr, "dorvalen: %s\n", end.message.c_str());
+        tell(end.message);
         return end.status;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "dorvalen: %s\n", error.what());
+        tell(error.what());
         return 1;
     }
 }

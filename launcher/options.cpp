@@ -151,6 +151,10 @@ std::string help_text() {
         text += join({left, " ", option.help, "\n"});
     }
     text +=
+        "\nOn the board, the digits of the numeric keypad (or of the top row; on AZERTY with\n"
+        "Shift) place a mark in the cell at that place; Esc shows the instructions, S the\n"
+        "winners, R starts again, 0 asks whether to quit.\n";
+    text +=
         "\nSettings of the PC. The settings file $XDG_CONFIG_HOME/dorvalen/dorvalen.conf\n"
         "(~/.config/dorvalen/dorvalen.conf) holds them as 'key = value' lines; a variable\n"
         "overrides the file, and an option overrides both.\n\n"

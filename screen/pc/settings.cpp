@@ -119,7 +119,7 @@ const std::vector<Setting>& settings_list() {
           "yes: the window starts full screen (what Alt+Enter chose last is kept)"},
          &parse_full_screen},
         {{"scale", "DORVALEN_SCALE", "auto",
-          "the window's whole scale, 1 to 16, or auto: the largest that fits 80% of the desktop"},
+          "the window's whole scale, 1 to 16, or auto: the largest that fits the desktop"},
          &parse_scale},
     };
     return list;

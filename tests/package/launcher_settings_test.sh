@@ -120,6 +120,52 @@ launch lone -- --headless --replay lone/session.keys
 [ "$(status lone)" = 1 ] && grep -q "$work/lone/session-records.dat, which is missing" \
     "$work/lone.err" || fail "a recording without its records: $(status lone): $(cat "$work/lone.err")"
 
+# --- failures a player started from the menu sees ---------------------------------------------
+# With standard error no terminal and a display named, the launcher's and a program's failure
+# lines go into a message box as well (here its seam, DORVALEN_MESSAGE_LOG); a headless run and
+# a terminal get the line alone.
+settings "drive_c = $work/file-drive"
+: >"$work/a-file"
+box_cases=(
+    "drive 1 -- --drive a-file"
+    "headless-drive 1 -- --drive a-file --headless"
+    "bad-variable 2 DORVALEN_VOLUME=loud --"
+    "program 2 DORVALEN_VOLUME=loud -- $build/dist/SUPPORT/GAME.EXE"
+)
+for entry in "${box_cases[@]}"; do
+    read -r name want rest <<<"$entry"
+    read -r -a words <<<"$rest"
+    rm -f "$work/messages"
+    vars=() && while [ "${words[0]}" != -- ]; do vars+=("${words[0]}") && words=("${words[@]:1}"); done
+    words=("${words[@]:1}")
+    if [ "$name" = program ]; then
+        status=0
+        (cd "$work" && env -i PATH=/usr/bin:/bin HOME="$work" XDG_CONFIG_HOME="$work/config" \
+            DISPLAY=:97 DORVALEN_MESSAGE_LOG="$work/messages" "${vars[@]}" "${words[@]}" \
+            >"$work/$name.out" 2>"$work/$name.err") || status=$?
+        echo "$status" >"$work/$name.status"
+    else
+        launch "$name" DISPLAY=:97 DORVALEN_MESSAGE_LOG="$work/messages" "${vars[@]}" -- "${words[@]}"
+    fi
+    [ "$(status "$name")" = "$want" ] && [ "$(wc -l <"$work/$name.err")" = 1 ] ||
+        fail "$name: status $(status "$name"): $(cat "$work/$name.err")"
+    title="DORVALEN GAME"
+    if [ "$name" = headless-drive ]; then
+        [ ! -e "$work/messages" ] || fail "a headless run showed a box: $(cat "$work/messages")"
+    else
+        [ "$(cat "$work/messages" 2>/dev/null)" = "$title: $(cat "$work/$name.err")" ] ||
+            fail "$name: the box said '$(cat "$work/messages" 2>/dev/null)'"
+    fi
+done
+if command -v script >/dev/null 2>&1; then
+    rm -f "$work/messages"
+    (cd "$work" && env -i PATH=/usr/bin:/bin HOME="$work" XDG_CONFIG_HOME="$work/config" \
+        DISPLAY=:97 DORVALEN_MESSAGE_LOG="$work/messages" \
+        script -qec "$launcher --drive a-file" /dev/null >"$work/terminal.out" 2>&1)
+    grep -q "cannot be used" "$work/terminal.out" && [ ! -e "$work/messages" ] ||
+        fail "on a terminal: $(cat "$work/terminal.out"); box: $(cat "$work/messages" 2>/dev/null)"
+fi
+
 # --- --help and options that cannot be used --------------------------------------------------------
 launch help -- --help
 [ "$(status help)" = 0 ] || fail "--help: status $(status help)"

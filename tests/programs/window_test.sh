@@ -44,8 +44,10 @@ clean_env=(env -u DORVALEN_VIDEO -u DORVALEN_INPUT -u DORVALEN_SHOTS -u DORVALEN
     -u DORVALEN_CLOCK -u DORVALEN_VOLUME -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER -u DISPLAY
     -u WAYLAND_DISPLAY)
 # Runs with a window: in a sanitizer build, the display and sound libraries' own leaks at exit
-# (D-Bus, the GL driver) are not ours to report; memory errors still are.
-window_env=("${clean_env[@]}" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
+# (D-Bus, the GL driver) are not ours to report; memory errors still are. A failure's message
+# box goes to a file instead: no box waits for a click.
+window_env=("${clean_env[@]}" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    DORVALEN_MESSAGE_LOG="$tmp/messages")
 
 # --- no display: one clear line and a non-zero status, before anything is drawn ------------
 mkdir -p "$tmp/nodisplay/run"
@@ -140,8 +142,8 @@ ends_within() {
     return 1
 }
 
-# A desktop of 2048x1536, whose 80% take the screen at scale 2.
-start_display "$tmp" 2048x1536x24
+# A desktop of 1920x1080, the most common: the window with a frame fits at scale 2.
+start_display "$tmp" 1920x1080x24
 
 make_drive "$tmp/window/drive"
 mkdir -p "$tmp/window/data"
