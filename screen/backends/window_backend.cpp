@@ -25,8 +25,10 @@
 #include "backends/session_input.h"
 #include "backends/stop_signals.h"
 #include "backends/window_fit.h"
+#include "backends/window_icon.h"
 #include "backends/window_presenter.h"
 #include "formats/png.h"
+#include "pc/machine.h"
 #include "pc/settings.h"
 #include "pc/settings_file.h"
 
@@ -120,6 +122,7 @@ class WindowBackend : public Backend {
     bool colours_changed_ = true;      // since the last present
     bool redraw_ = true;               // the window lost its picture (exposed, resized)
     bool minimized_ = false;
+    bool icon_set_ = false;
     // A recorded or played-back session keeps its delays whole, on the host's clock.
     bool may_owe_ = true;
     // The end of a delay that ended at once: the program's clock stands there meanwhile.
@@ -329,6 +332,11 @@ void WindowBackend::graphics_opened(const std::array<Rgb, 16>& palette) {
                    static_cast<std::uint32_t>(palette[i].g) << 8 | palette[i].b;
     }
     colours_changed_ = true;
+    // The icon is drawn with the driver the program opened graphics with.
+    if (window_ && !icon_set_) {
+        set_window_icon(window_.get(), machine().driver());
+        icon_set_ = true;
+    }
 }
 
 void WindowBackend::handle_pending() {

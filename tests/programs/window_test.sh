@@ -160,6 +160,14 @@ wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" 2>/dev/nu
 # The class the desktop entry's StartupWMClass names, and no size that crops the picture.
 class=$(xprop -id "$wid" WM_CLASS)
 [ "$class" = 'WM_CLASS(STRING) = "dorvalen", "dorvalen"' ] || fail "the window's class: $class"
+# The icon at every size a title bar, a task bar or a switcher may want, once graphics open.
+for _ in $(seq 100); do
+    xprop -len 1000000 -id "$wid" _NET_WM_ICON | grep -q 'Icon (256 x 256)' && break
+    sleep 0.05
+done
+icons=$(xprop -len 1000000 -id "$wid" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+[ "$icons" = "Icon (16 x 16) Icon (32 x 32) Icon (48 x 48) Icon (64 x 64) Icon (128 x 128) Icon (256 x 256) " ] ||
+    fail "the window's icons: $icons"
 xprop -id "$wid" WM_NORMAL_HINTS | grep -q "minimum size: 640 by 480" ||
     fail "the window's minimum size: $(xprop -id "$wid" WM_NORMAL_HINTS)"
 timeout 10 xdotool windowfocus --sync "$wid" || fail "the window does not take the focus"
