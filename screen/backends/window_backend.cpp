@@ -421,6 +421,11 @@ void WindowBackend::handle(const SDL_Event& event) {
                 if (!event.key.repeat) input_.screenshot_asked();
                 break;
             }
+            // Ctrl+C ends the game as closing the window does, as it does on a terminal; the
+            // programs never asked for its code 3.
+            if ((key.mod & KMOD_CTRL) && !(key.mod & KMOD_ALT) && key.sym == SDLK_c) {
+                throw ProgramEnd{0, ""};
+            }
             translator_.key_down(key, input_.player_keys());
             input_.arrived();
             break;

@@ -255,10 +255,13 @@ shows "$parts/shots/help-on.png" ||
     fail "the help screen with its banner does not show as headless ($differ pixels differ)"
 shows "$parts/shots/help-off.png" ||
     fail "the help screen without its banner does not show as headless ($differ pixels differ)"
-kill -TERM "$game_pid"
-timeout 5 tail --pid="$game_pid" -f /dev/null || fail "the game did not end on SIGTERM"
+# Ctrl+C in the window ends the game as closing it does.
+xdotool key ctrl+c
+timeout 5 tail --pid="$game_pid" -f /dev/null || fail "the game did not end on Ctrl+C"
 wait "$game_pid"
+status=$?
 game_pid=""
+[ "$status" = 0 ] && [ ! -s "$parts/err" ] || fail "Ctrl+C ended the game with $status: $(cat "$parts/err")"
 
 kill "$xvfb_pid"
 wait "$xvfb_pid"
