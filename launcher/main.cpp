@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "backends/backend.h"
-#include "backends/key_script.h"
-#include "backends/player_message.h"
+#include "backends/input/key_script.h"
+#include "backends/message/player_message.h"
 #include "installation.h"
 #include "options.h"
-#include "pc/settings.h"
 #include "recorded_drive.h"
+#include "settings/program_end.h"
+#include "settings/settings.h"
 #include "text.h"
 
 namespace fs = std::filesystem;

@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "backends/key_script.h"
-#include "pc/dos_path.h"
+#include "backends/input/key_script.h"
+#include "disk/dos_path.h"
 #include "text.h"
 
 namespace fs = std::filesystem;

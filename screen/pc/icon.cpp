@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "pc/framebuffer.h"
+#include "raster/framebuffer.h"
 
 namespace pc {
 namespace {
@@ -60,6 +60,12 @@ std::vector<Rgb> draw_icon(const DriverData& driver, int size) {
         }
     }
     return out;
+}
+
+std::vector<IconImage> window_icons(const DriverData& driver) {
+    std::vector<IconImage> images;
+    for (int size : kWindowIconSizes) images.push_back({size, draw_icon(driver, size)});
+    return images;
 }
 
 }  // namespace pc

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "backends/backend.h"
 #include "formats/driver_file.h"
 
 namespace pc {
@@ -17,5 +18,7 @@ constexpr int kWindowIconSizes[] = {16, 32, 48, 64, 128, 256};
 // The icon at `size` x `size` (1 to kIconSide), row by row: each pixel the mean of the pixels
 // of the drawing it covers.
 std::vector<Rgb> draw_icon(const DriverData& driver, int size);
+// The icon at every one of kWindowIconSizes, for a host that shows it.
+std::vector<IconImage> window_icons(const DriverData& driver);
 
 }  // namespace pc

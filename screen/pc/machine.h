@@ -11,9 +11,9 @@
 #include "backends/backend.h"
 #include "formats/driver_file.h"
 #include "formats/stroke_font.h"
-#include "pc/dos_path.h"
-#include "pc/framebuffer.h"
-#include "pc/settings.h"
+#include "disk/dos_path.h"
+#include "raster/framebuffer.h"
+#include "settings/settings.h"
 
 namespace pc {
 
@@ -99,6 +99,7 @@ private:
     std::string triplex_path_;
     bool triplex_tried_ = false;
     bool graphics_open_ = false;
+    bool icon_given_ = false;  // to a host that shows it, once
     bool graphics_used_ = false;  // a run that never opened graphics leaves no final screen
     int tone_ = 0;
     std::vector<SoundEvent> sound_events_;

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <exception>
 
-#include "backends/player_message.h"
+#include "backends/message/player_message.h"
 #include "pc/machine.h"
-#include "pc/settings.h"
+#include "settings/settings.h"
 
 int run_program(const char* title, void (*body)()) {
     int status = 0;

@@ -1,6 +1,6 @@
 // The window's scale and place at its start: the largest whole scale whose framed window fits
 // the display's usable area, a kept scale lowered where it does not fit, fully on screen.
-#include "backends/window_fit.h"
+#include "backends/window/window_fit.h"
 
 #include <gtest/gtest.h>
 
