@@ -230,7 +230,11 @@ int launch(const launcher::Options& options, const char* argv0) {
 
     const bool was_installed = installation.installed();
     if (!was_installed) {
-        std::printf("dorvalen: installing the game on drive C: (%s)\n", drive_folder.c_str());
+        // Setup's thank-you screen waits for a key and says so nowhere.
+        std::printf(
+            "dorvalen: installing the game on drive C: (%s): in setup, answer YES (Tab, then "
+            "Enter), and press a key after the thank-you screen\n",
+            drive_folder.c_str());
         int status = run_and_wait(*package / "setup", *package);
         if (status != 0) return status;
         if (!installation.installed()) {

@@ -104,7 +104,8 @@ installed_from() {
 keys "key Tab Enter x" "wait 20000" "key Space"
 launch first "$root/usr/bin/dorvalen"
 [ "$(status first)" = 3 ] || fail "the first run ended with $(status first): $(cat "$work/first.err")"
-grep -q "installing the game on drive C: ($drive)" "$work/first.out" ||
+grep -q "installing the game on drive C: ($drive): .*press a key after the thank-you screen" \
+    "$work/first.out" ||
     fail "the first run does not say it installs: $(cat "$work/first.out")"
 installed_from "$pkg" "after the first run"
 grep -qx 'input script ended' "$work/first.err" || fail "the game did not run after setup"
