@@ -16,6 +16,7 @@
 #include "backends/input/key_script.h"
 #include "backends/message/player_message.h"
 #include "installation.h"
+#include "installed_version.h"
 #include "options.h"
 #include "recorded_drive.h"
 #include "settings/program_end.h"
@@ -245,14 +246,24 @@ int launch(const launcher::Options& options, const char* argv0) {
             return 0;
         }
     }
+    const std::optional<std::string> before = launcher::installed_version(drive->root());
     launcher::SyncReport report = installation.bring_up_to_date();
     if (!report.error.empty()) throw Failure{1, report.error};
-    if (!report.replaced.empty()) {
+    if (!report.replaced.empty() && !report.incomplete && before &&
+        launcher::older(DORVALEN_VERSION, *before)) {
+        // Two installations (the .deb and a build tree) may take turns: a step back is no update.
+        std::printf(
+            "dorvalen: the installed game of version %s on drive C: (%s) replaced by version "
+            "%s (older) from %s: %zu files replaced, DATA.DAT kept\n",
+            before->c_str(), drive_folder.c_str(), DORVALEN_VERSION, package->c_str(),
+            report.replaced.size());
+    } else if (!report.replaced.empty()) {
         std::printf("dorvalen: %s on drive C: (%s) from %s: %zu files replaced, DATA.DAT kept\n",
                     report.incomplete ? "repaired the incomplete installation"
                                       : "updated the installed game",
                     drive_folder.c_str(), package->c_str(), report.replaced.size());
     }
+    launcher::note_installed_version(drive->root(), DORVALEN_VERSION);
     auto game = installation.game();
     if (!game) throw Failure{1, "drive C: holds no Program Files/Dorvalen/GAME.EXE"};
     note_recorded_drive(options, installation, was_installed);

@@ -139,6 +139,16 @@ installed_from "$new" "after the update"
 same "$work/records" "$install_dir/data.dat" "the records after the update"
 launch current "$moved/usr/bin/dorvalen"
 [ ! -s "$work/current.out" ] || fail "a current installation was updated: $(cat "$work/current.out")"
+# The drive notes the version that installed it; an older package replacing a newer
+# installation says so rather than "updated".
+[ "$(cat "$drive/.dorvalen-version")" = "$version" ] ||
+    fail "the drive notes version '$(cat "$drive/.dorvalen-version")'"
+echo 99.0.1 >"$drive/.dorvalen-version"
+launch older "$root/usr/bin/dorvalen"
+grep -q "of version 99.0.1 on drive C: ($drive) replaced by version $version (older)" \
+    "$work/older.out" || fail "a step back is not said: $(cat "$work/older.out")"
+[ "$(cat "$drive/.dorvalen-version")" = "$version" ] || fail "the step back was not noted"
+installed_from "$pkg" "after the step back"
 
 # An incomplete installation (the driver there, GAME.EXE gone, a font cut short) is repaired.
 rm "$program_dir/GAME.EXE"
