@@ -199,6 +199,15 @@ int launch(const launcher::Options& options, const char* argv0) {
     // What the file holds that cannot be used, the programs say.
     const pc::Settings settings = pc::settings_from_environment("dorvalen", false);
     headless = settings.video == pc::Settings::Video::Headless;
+    // The programs write these lines to standard error; started from the menu, the player sees
+    // them here, once.
+    if (!settings.warnings.empty()) {
+        std::string text;
+        for (const std::string& warning : settings.warnings) {
+            text += launcher::join({text.empty() ? "" : "\n", "warning: ", warning});
+        }
+        pc::show_player(kTitle, text, headless);
+    }
     const fs::path drive_folder = settings.drive_c;
     setenv("DORVALEN_DRIVE_C", drive_folder.c_str(), 1);
 

@@ -171,6 +171,7 @@ Settings settings_from_environment(const std::string& title, bool warn) {
                      [](const auto& a, const auto& b) { return a.line < b.line; });
     for (const SettingsFile::Warning& warning : warnings) {
         if (warn) std::fprintf(stderr, "warning: %s\n", warning.text.c_str());
+        s.warnings.push_back(warning.text);
     }
     for (const Setting& setting : settings_list()) {
         if (setting.parse == &parse_drive) continue;  // taken against the working folder below
