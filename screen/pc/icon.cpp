@@ -36,7 +36,7 @@ void draw_board(Framebuffer& fb, const DriverData& driver) {
 }  // namespace
 
 std::vector<Rgb> draw_icon(const DriverData& driver, int size) {
-    size = std::clamp(size, 1, kIconSide);
+    size = std::clamp(size, 1, kLargestIcon);
     auto fb = std::make_unique<Framebuffer>();
     draw_board(*fb, driver);
     std::vector<Rgb> out(static_cast<std::size_t>(size) * size);
