@@ -114,6 +114,14 @@ launch replay-hand TMPDIR="$work/scratch" -- --headless --replay win.keys
 drive_state "$work/file-drive" | cmp -s "$work/drive-before" - ||
     fail "a replay changed the player's drive"
 [ -z "$(ls -A "$work/scratch")" ] || fail "a replay left its drive: $(ls "$work/scratch")"
+# A recording whose name has a blank names its records file in one word.
+cp "$records" "$work/records-blank"
+launch blank DORVALEN_INPUT="$work/win.keys" -- --headless --record "my bug.keys"
+grep -qx 'drive installed my_bug-records.dat' "$work/my bug.keys" &&
+    cmp -s "$work/records-blank" "$work/my_bug-records.dat" ||
+    fail "a recording with a blank: $(status blank): $(cat "$work/blank.err")"
+launch blank-replay TMPDIR="$work/scratch" -- --headless --replay "my bug.keys"
+[ "$(status blank-replay)" = 0 ] || fail "its replay: $(status blank-replay): $(cat "$work/blank-replay.err")"
 # A recording whose records file did not come with it says so.
 mkdir -p "$work/lone" && cp "$work/session.keys" "$work/lone/"
 launch lone -- --headless --replay lone/session.keys
