@@ -15,12 +15,12 @@ struct Options {
     Action action = Action::Play;
     std::optional<std::filesystem::path> drive;  // --drive, as given
     // What the options set of the PC's settings, over the variables and the settings file.
-    std::optional<bool> full_screen;               // --fullscreen, --window
-    std::optional<int> volume;                     // --volume
-    bool headless = false;                         // --headless
-    std::optional<std::filesystem::path> record;   // --record, as given
-    std::optional<std::filesystem::path> replay;   // --replay, as given
-    bool keep_records = false;                     // --keep-records
+    std::optional<bool> full_screen;              // --fullscreen, --window
+    std::optional<int> volume;                    // --volume
+    bool headless = false;                        // --headless
+    std::optional<std::filesystem::path> record;  // --record, as given
+    std::optional<std::filesystem::path> replay;  // --replay, as given
+    bool keep_records = false;                    // --keep-records
 };
 
 // One option: its long name, the name of its value (empty for a switch), one line of help,

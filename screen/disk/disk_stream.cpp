@@ -78,8 +78,8 @@ bool lock_both(int fd, bool exclusive, std::chrono::milliseconds patience) {
         }
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return false;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause,
-                                                                                  deadline - now));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
         pause = std::min(pause * 2, 20ms);
     }
 }
@@ -122,7 +122,8 @@ bool open_read(HostStream& file) {
 }
 
 bool same_file(int fd, const fs::path& host) {
-    struct stat open_one {}, named {};
+    struct stat open_one {
+    }, named{};
     return ::fstat(fd, &open_one) == 0 && ::stat(host.c_str(), &named) == 0 &&
            open_one.st_dev == named.st_dev && open_one.st_ino == named.st_ino;
 }
@@ -272,8 +273,7 @@ bool publish(HostStream& file) {
     disk_step(file.faults);
     if (file.temp.empty()) {
         const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.host.c_str(), AT_SYMLINK_FOLLOW) ==
-            0) {
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.host.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             return fsync_folder(file.host.parent_path());
         }
         if (errno != EEXIST) return false;

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/disk_limits.h"
 #include "disk/disk_stream.h"
+#include "pc/disk_limits.h"
 #include "pc/machine.h"
 
 extern char** environ;
@@ -54,7 +54,8 @@ bool names_program(const fs::path& host) {
 OpenFiles* g_open_files = nullptr;
 // What dos_streams names while the running machine has no open stream of a kind: a stream no
 // handle can be.
-struct NoStream : DosFile {} g_no_stream;
+struct NoStream : DosFile {
+} g_no_stream;
 
 void forget_latest() { dos_streams::reading = dos_streams::writing = &g_no_stream; }
 

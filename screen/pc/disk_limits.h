@@ -1,6 +1,7 @@
 // Limits of the running machine's disk: the room it has left and the files it still opens, as a
-// nearly full or failing disk has them, and the write at which its power goes. A machine boots without either; the test rig sets them
-// (tests/rig/disk_faults.h) to see what the programs do when a write or an open fails.
+// nearly full or failing disk has them, and the write at which its power goes. A machine boots
+// without either; the test rig sets them (tests/rig/disk_faults.h) to see what the programs do when
+// a write or an open fails.
 #pragma once
 
 #include <optional>

@@ -26,8 +26,8 @@ DosDrive make_drive(const Settings& settings) {
     try {
         return DosDrive(settings.drive_c, settings.start_dir, settings.login);
     } catch (const std::exception& error) {
-        throw ProgramEnd{1, "drive C: at " + settings.drive_c.string() +
-                                " cannot be used: " + error.what()};
+        throw ProgramEnd{
+            1, "drive C: at " + settings.drive_c.string() + " cannot be used: " + error.what()};
     }
 }
 

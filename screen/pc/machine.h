@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "backends/backend.h"
+#include "disk/dos_path.h"
 #include "formats/driver_file.h"
 #include "formats/stroke_font.h"
-#include "disk/dos_path.h"
 #include "raster/framebuffer.h"
 #include "settings/settings.h"
 
@@ -41,7 +41,7 @@ struct OpenFilesDeleter {
 using OpenFilesPtr = std::unique_ptr<OpenFiles, OpenFilesDeleter>;
 
 class Machine {
-public:
+  public:
     explicit Machine(Settings settings);
     ~Machine();
     Machine(const Machine&) = delete;
@@ -85,7 +85,7 @@ public:
     // be written), or empty.
     const std::string& late_failure() const { return late_failure_; }
 
-private:
+  private:
     // The stroke font as loaded so far; stroke_font() is the one that loads it.
     const StrokeFont* triplex() const { return triplex_ ? &*triplex_ : nullptr; }
 
@@ -100,7 +100,7 @@ private:
     std::string triplex_path_;
     bool triplex_tried_ = false;
     bool graphics_open_ = false;
-    bool icon_given_ = false;  // to a host that shows it, once
+    bool icon_given_ = false;     // to a host that shows it, once
     bool graphics_used_ = false;  // a run that never opened graphics leaves no final screen
     int tone_ = 0;
     std::vector<SoundEvent> sound_events_;

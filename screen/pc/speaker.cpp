@@ -18,8 +18,7 @@ void delay(int ms) {
     std::uint64_t from = now;
     // Only real time wakes late; the virtual clock is exact, and a key that came a moment
     // after the last delay ended must not shorten the next one.
-    if (m.settings().real_clock && now >= m.delay_deadline &&
-        now - m.delay_deadline <= kLateness) {
+    if (m.settings().real_clock && now >= m.delay_deadline && now - m.delay_deadline <= kLateness) {
         from = m.delay_deadline;
     }
     m.delay_deadline = from + static_cast<std::uint64_t>(ms);

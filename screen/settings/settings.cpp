@@ -60,9 +60,12 @@ struct Parsed {
 };
 
 Parsed parse_video(const std::string& text, Settings& s) {
-    if (text == "window") s.video = Settings::Video::Window;
-    else if (text == "headless") s.video = Settings::Video::Headless;
-    else return {false, "use window or headless"};
+    if (text == "window")
+        s.video = Settings::Video::Window;
+    else if (text == "headless")
+        s.video = Settings::Video::Headless;
+    else
+        return {false, "use window or headless"};
     return {true, {}};
 }
 
@@ -74,9 +77,12 @@ Parsed parse_volume(const std::string& text, Settings& s) {
 }
 
 Parsed parse_full_screen(const std::string& text, Settings& s) {
-    if (text == "yes") s.full_screen = true;
-    else if (text == "no") s.full_screen = false;
-    else return {false, "use yes or no"};
+    if (text == "yes")
+        s.full_screen = true;
+    else if (text == "no")
+        s.full_screen = false;
+    else
+        return {false, "use yes or no"};
     return {true, {}};
 }
 

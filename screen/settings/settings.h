@@ -26,8 +26,8 @@ struct Settings {
     std::string record_drive;
     // Where the window keeps the player's choices (full screen, scale); empty: nowhere.
     std::filesystem::path settings_file;
-    std::string title;       // window title
-    std::string login;       // the host's login name
+    std::string title;                // window title
+    std::string login;                // the host's login name
     std::filesystem::path start_dir;  // host folder current at start
     // The environment list the programs see; the host's own when unset (tests set it).
     std::optional<std::vector<std::string>> environment;

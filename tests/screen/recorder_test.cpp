@@ -1,6 +1,8 @@
 // Recording a session: the key script written on the program's own clock replays on the
 // virtual clock exactly as the session ran, whatever the host's timing; the stamping rules, a
 // row each; its lines.
+#include "backends/input/recorder.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,9 +13,8 @@
 
 #include "backends/backend.h"
 #include "backends/headless/headless_backend.h"
-#include "backends/input/recorder.h"
-#include "settings/settings.h"
 #include "rig/temp_folder.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -31,12 +32,12 @@ std::string read_file(const std::filesystem::path& path) {
 // A host that is slow and late in its own way: every look at the clock costs up to 3 ms of
 // the program's computing, every sleep wakes up to 4 ms late.
 class BusyHost : public pc::HostClock {
-public:
+  public:
     explicit BusyHost(unsigned seed) : rng_(seed) {}
     std::uint64_t now_ms() override { return t_ += rng_() % 4; }
     void sleep_until(std::uint64_t ms) override { t_ = std::max(t_, ms) + rng_() % 5; }
 
-private:
+  private:
     std::mt19937 rng_;
     std::uint64_t t_ = 0;
 };
@@ -89,10 +90,17 @@ std::string host_script(unsigned seed) {
     for (int i = 0; i < 120; ++i) {
         script += "wait " + std::to_string(rng() % 3 == 0 ? 0 : rng() % 60) + "\n";
         switch (rng() % 6) {
-            case 0: script += "shot s" + std::to_string(i) + "\n"; break;
-            case 1: script += "key Left\n"; break;
-            case 2: script += "byte 130 7\n"; break;
-            default: script += "key " + std::string(1, static_cast<char>('a' + i % 26)) + "\n";
+            case 0:
+                script += "shot s" + std::to_string(i) + "\n";
+                break;
+            case 1:
+                script += "key Left\n";
+                break;
+            case 2:
+                script += "byte 130 7\n";
+                break;
+            default:
+                script += "key " + std::string(1, static_cast<char>('a' + i % 26)) + "\n";
         }
     }
     return script + "wait 500\nkey Z\n";
@@ -104,7 +112,7 @@ struct Outcome {
 };
 
 Outcome run_headless(const pc::Settings& settings, std::unique_ptr<pc::HostClock> host,
-                 unsigned seed) {
+                     unsigned seed) {
     Framebuffer fb;
     KeyQueue keys;
     pc::HeadlessBackend backend(settings, fb, keys, std::move(host));
@@ -203,8 +211,7 @@ TEST(Recording, StampsEachKeyAndShotForTheCallThatAReplayHandsItOverIn) {
          20},
         {"A delay of 0 leaves the clock where it was, and the next call at that moment takes "
          "nothing",
-         {begin(Call::Delay, 1000, 0), end(), begin(Call::KeyTest, 1001), key(1001, kHeld),
-          end()},
+         {begin(Call::Delay, 1000, 0), end(), begin(Call::KeyTest, 1001), key(1001, kHeld), end()},
          0},
         {"A delay moves the clock to its end",
          {begin(Call::Delay, 1000, 20), end(), begin(Call::Delay, 1030, 5), end()},

@@ -1,5 +1,7 @@
 // The settings file under the environment: precedence, damaged lines and values, and writes
 // that replace the file whole.
+#include "settings/settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -7,9 +9,8 @@
 #include <sstream>
 
 #include "backends/backend.h"
-#include "settings/settings.h"
-#include "settings/settings_file.h"
 #include "rig/temp_folder.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -27,11 +28,11 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 
 // The variables a test sets, put back as they were when it ends.
 class Environment {
-public:
+  public:
     Environment(std::initializer_list<std::pair<const char*, const char*>> values) {
-        for (const char* name : {"XDG_CONFIG_HOME", "DORVALEN_VIDEO", "DORVALEN_DRIVE_C",
-                                 "DORVALEN_VOLUME", "DORVALEN_FULLSCREEN", "DORVALEN_SCALE",
-                                 "DORVALEN_RECORD"}) {
+        for (const char* name :
+             {"XDG_CONFIG_HOME", "DORVALEN_VIDEO", "DORVALEN_DRIVE_C", "DORVALEN_VOLUME",
+              "DORVALEN_FULLSCREEN", "DORVALEN_SCALE", "DORVALEN_RECORD"}) {
             const char* old = std::getenv(name);
             saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
             unsetenv(name);
@@ -40,12 +41,14 @@ public:
     }
     ~Environment() {
         for (auto& [name, value] : saved_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
     }
 
-private:
+  private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
@@ -139,8 +142,9 @@ TEST(SettingsFile, WarningsComeInLineOrder) {
     Read read = read_settings();
     const std::string at = "warning: " + file.string();
     EXPECT_EQ(read.warnings,
-              at + ":1: scale is '40': use auto or a whole number from 1 to 16; the default is "
-                   "used\n" +
+              at +
+                  ":1: scale is '40': use auto or a whole number from 1 to 16; the default is "
+                  "used\n" +
                   at + ":3: not a 'key = value' line; it is skipped\n" + at +
                   ":4: 'volume' is given again (first on line 2); this line counts\n" + at +
                   ":5: video is 'tv': use window or headless; the default is used\n");
@@ -187,7 +191,8 @@ TEST(SettingsFile, AWriteReplacesTheKeysLineAndKeepsTheRest) {
               "# my settings\nscale = 3\nvolume = 5 \n# scale = 4\nbroken line\nfullscreen = no\n");
     // Nothing is left beside it.
     int files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(file.parent_path())) {
         ++files;
     }
     EXPECT_EQ(files, 1);

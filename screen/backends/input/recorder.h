@@ -35,7 +35,7 @@
 namespace pc {
 
 class Recorder {
-public:
+  public:
     // What the program is doing while the host's input arrives.
     enum class Call { KeyTest, Delay, KeyWait };
 
@@ -77,7 +77,7 @@ public:
     // The program's clock.
     std::uint64_t now() const { return now_; }
 
-private:
+  private:
     void write_line(std::uint64_t stamp, const std::string& text);
 
     std::filesystem::path file_;
@@ -90,7 +90,7 @@ private:
 
     Call call_ = Call::KeyTest;
     std::uint64_t call_host_ms_ = 0;
-    std::uint64_t call_end_ = 0;              // a delay's end on the program's clock
+    std::uint64_t call_end_ = 0;            // a delay's end on the program's clock
     std::optional<std::uint64_t> keys_at_;  // keys were handed over in this call, at this stamp
     bool stopped_ = false;                  // a shot after those keys waits for the next call
 };
