@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "pc/atomic_file.h"
 #include "screen/disk.h"
 
 // A stream's buffer, on a page boundary of its own: the host copies whole pages into it fastest.
@@ -53,11 +54,8 @@ struct HostStream : DosFile {
     bool refused = false;
     bool failed = false;  // a host read or write failed
     bool at_end = false;  // a read has met the end
-    // Replace: the temporary name the data is written under, when the host cannot make a file
-    // without a name; empty otherwise.
-    std::filesystem::path temp;
-    // Replace: the permissions the target had, which the new file keeps.
-    std::optional<mode_t> kept_mode;
+    // Replace: the new file, which takes the target's name at a close that succeeds.
+    AtomicFile replacement;
     // Read: bytes of the file this stream may still take from the host.
     long long readable = 0;
     // Replace: bytes sent to the host since the last flush began, and the flush at work (true

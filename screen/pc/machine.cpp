@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "formats/png.h"
+#include "pc/message_line.h"
 #include "pc/support_file.h"
 
 namespace pc {
@@ -88,10 +89,10 @@ const StrokeFont* Machine::stroke_font() {
     const char* path = triplex_path_.c_str();
     if (!read_support_file(triplex_path_, bytes, host, error)) {
         std::fprintf(stderr, "warning: stroke font %s (%s) is missing; font 0 stands in\n", path,
-                     host.c_str());
+                     printable(host).c_str());
     } else if (!error.empty() || !StrokeFont::parse(bytes, font, error)) {
         std::fprintf(stderr, "warning: stroke font %s (%s) is damaged: %s; font 0 stands in\n",
-                     path, host.c_str(), error.c_str());
+                     path, printable(host).c_str(), printable(error).c_str());
     } else {
         triplex_ = std::move(font);
     }

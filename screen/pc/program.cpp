@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "pc/machine.h"
+#include "pc/message_line.h"
 #include "pc/settings.h"
 
 int run_program(const char* title, void (*body)()) {
@@ -13,14 +14,14 @@ int run_program(const char* title, void (*body)()) {
         body();
     } catch (const pc::ProgramEnd& end) {
         status = end.status;
-        if (!end.message.empty()) std::fprintf(stderr, "%s\n", end.message.c_str());
+        if (!end.message.empty()) std::fprintf(stderr, "%s\n", pc::printable(end.message).c_str());
     } catch (const std::exception& error) {
         status = 1;
-        std::fprintf(stderr, "%s: %s\n", title, error.what());
+        std::fprintf(stderr, "%s: %s\n", title, pc::printable(error.what()).c_str());
     }
     // The last tone's end is logged only as the machine ends.
     if (std::string failure = pc::shutdown(); !failure.empty()) {
-        std::fprintf(stderr, "%s\n", failure.c_str());
+        std::fprintf(stderr, "%s\n", pc::printable(failure).c_str());
         if (status == 0) status = 2;
     }
     return status;
@@ -28,4 +29,6 @@ int run_program(const char* title, void (*body)()) {
 
 void dos_exit(int status) { throw pc::ProgramEnd{status, ""}; }
 
-void dos_error_line(const char* text) { std::fprintf(stderr, "%s\n", text ? text : ""); }
+void dos_error_line(const char* text) {
+    std::fprintf(stderr, "%s\n", pc::printable(text ? text : "").c_str());
+}

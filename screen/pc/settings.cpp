@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "backends/backend.h"
+#include "pc/message_line.h"
 #include "pc/settings_file.h"
 
 namespace pc {
@@ -23,12 +24,15 @@ std::string env(const char* name) {
 [[noreturn]] void bad_setting(const std::string& what) { throw ProgramEnd{2, what}; }
 
 std::filesystem::path data_home() {
-    std::string xdg = env("XDG_DATA_HOME");
-    if (!xdg.empty()) return xdg;
+    // A relative XDG_DATA_HOME is to be ignored, as the base directory rules say: it would put
+    // the drive wherever a program happens to start.
+    std::filesystem::path xdg = env("XDG_DATA_HOME");
+    if (xdg.is_absolute()) return xdg;
     std::string home = env("HOME");
     if (home.empty()) {
         bad_setting(
-            "neither DORVALEN_DRIVE_C, XDG_DATA_HOME nor HOME is set: no place for drive C:");
+            "neither DORVALEN_DRIVE_C, an absolute XDG_DATA_HOME nor HOME is set: no place for "
+            "drive C:");
     }
     return std::filesystem::path(home) / ".local/share";
 }
@@ -148,7 +152,7 @@ Settings settings_from_environment(const std::string& title, bool warn) {
     for (const Setting& setting : settings_list()) keys.push_back(setting.info.key);
     SettingsFile file = read_settings_file(s.settings_file, keys);
     for (const std::string& warning : file.warnings) {
-        if (warn) std::fprintf(stderr, "warning: %s\n", warning.c_str());
+        if (warn) std::fprintf(stderr, "warning: %s\n", printable(warning).c_str());
     }
     // A file that cannot be read is not replaced by one that holds only the window's choices.
     if (!file.readable) s.settings_file.clear();
@@ -163,7 +167,7 @@ Settings settings_from_environment(const std::string& title, bool warn) {
                                "': " + parsed.why;
             if (warn) {
                 std::fprintf(stderr, "warning: %s\n",
-                             bad_value_warning(file, found->second, what).c_str());
+                             printable(bad_value_warning(file, found->second, what)).c_str());
             }
             continue;
         }
