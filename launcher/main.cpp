@@ -15,6 +15,8 @@
 #include "backends/backend.h"
 #include "installation.h"
 #include "options.h"
+#include "package_check.h"
+#include "pc/message_line.h"
 #include "pc/settings.h"
 #include "text.h"
 
@@ -106,7 +108,8 @@ void set_game_variables(const launcher::Options& options) {
     if (options.headless && !(shots && *shots)) {
         fs::path folder = replay.parent_path() / launcher::join({replay.stem().native(), "-shots"});
         setenv("DORVALEN_SHOTS", folder.c_str(), 1);
-        std::printf("dorvalen: the replay's snapshots go to %s\n", folder.c_str());
+        std::printf("dorvalen: the replay's snapshots go to %s\n",
+                    pc::printable(folder.native()).c_str());
     }
 }
 
@@ -136,16 +139,27 @@ int launch(const launcher::Options& options, const char* argv0) {
     }
     launcher::Installation installation(*drive, *package);
 
-    if (options.action == launcher::Action::Setup)
+    // Nothing of a damaged package is ever installed: setup is not run from it, and no file of
+    // it replaces an installed one.
+    const std::string damage = launcher::check_package(*package);
+    if (options.action == launcher::Action::Setup) {
+        if (!damage.empty()) throw Failure{1, damage};
         return run_and_wait(*package / "setup", *package);
+    }
     if (options.action == launcher::Action::Uninstall) {
         // The installed uninstaller, or the package's, which says there is nothing to remove.
         auto installed = installation.uninstaller();
         run_instead(installed ? *installed : *package / "SUPPORT" / "END.EXE");
     }
 
+    // An installation that cannot be seen is not installed over.
+    if (std::string unreadable = installation.unreadable_folder(); !unreadable.empty()) {
+        throw Failure{1, unreadable};
+    }
     if (!installation.installed()) {
-        std::printf("dorvalen: installing the game on drive C: (%s)\n", drive_folder.c_str());
+        if (!damage.empty()) throw Failure{1, damage};
+        std::printf("dorvalen: installing the game on drive C: (%s)\n",
+                    pc::printable(drive_folder.native()).c_str());
         int status = run_and_wait(*package / "setup", *package);
         if (status != 0) return status;
         if (!installation.installed()) {
@@ -155,13 +169,27 @@ int launch(const launcher::Options& options, const char* argv0) {
             return 0;
         }
     }
-    launcher::SyncReport report = installation.bring_up_to_date();
-    if (!report.error.empty()) throw Failure{1, report.error};
-    if (!report.replaced.empty()) {
-        std::printf("dorvalen: %s on drive C: (%s) from %s: %zu files replaced, DATA.DAT kept\n",
-                    report.incomplete ? "repaired the incomplete installation"
-                                      : "updated the installed game",
-                    drive_folder.c_str(), package->c_str(), report.replaced.size());
+    // A drive that cannot be brought up to date (damaged package, read-only, full) still
+    // plays the game it holds, when that is whole: the launcher never makes it worse.
+    std::string problem = damage;
+    if (problem.empty()) {
+        launcher::SyncReport report = installation.bring_up_to_date();
+        problem = report.error;
+        if (!report.replaced.empty()) {
+            std::printf(
+                "dorvalen: %s on drive C: (%s) from %s: %zu files replaced, DATA.DAT kept\n",
+                report.incomplete ? "repaired the incomplete installation"
+                                  : "updated the installed game",
+                pc::printable(drive_folder.native()).c_str(),
+                pc::printable(package->native()).c_str(), report.replaced.size());
+        }
+    }
+    if (!problem.empty()) {
+        if (!installation.whole()) throw Failure{1, problem};
+        std::fprintf(stderr,
+                     "dorvalen: the game on drive C: is not brought up to date: %s; the "
+                     "installed game starts as it is\n",
+                     pc::printable(problem).c_str());
     }
     auto game = installation.game();
     if (!game) throw Failure{1, "drive C: holds no Program Files/Dorvalen/GAME.EXE"};
@@ -191,13 +219,13 @@ int main(int argc, char** argv) {
     try {
         return launch(parsed.options, argv[0]);
     } catch (const Failure& failure) {
-        std::fprintf(stderr, "dorvalen: %s\n", failure.line.c_str());
+        std::fprintf(stderr, "dorvalen: %s\n", pc::printable(failure.line).c_str());
         return failure.status;
     } catch (const pc::ProgramEnd& end) {
-        std::fprintf(stderr, "dorvalen: %s\n", end.message.c_str());
+        std::fprintf(stderr, "dorvalen: %s\n", pc::printable(end.message).c_str());
         return end.status;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "dorvalen: %s\n", error.what());
+        std::fprintf(stderr, "dorvalen: %s\n", pc::printable(error.what()).c_str());
         return 1;
     }
 }

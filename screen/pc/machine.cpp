@@ -45,6 +45,18 @@ Machine::Machine(Settings settings)
       drive_(make_drive(settings_)),
       files_(make_open_files()),
       driver_(unloaded_driver()) {
+    backend_ = settings_.video == Settings::Video::Headless
+                   ? make_headless_backend(settings_, fb_, keys_)
+                   : make_window_backend(settings_, fb_, keys_);
+    // Made only once the key script has been taken: a refused one leaves no empty folder or
+    // log behind.
+    if (settings_.sound_log) {
+        sound_log_.reset(std::fopen(settings_.sound_log->c_str(), "w"));
+        if (!sound_log_) {
+            throw ProgramEnd{2, "DORVALEN_SOUND_LOG: " + settings_.sound_log->string() +
+                                    " cannot be written: " + std::strerror(errno)};
+        }
+    }
     if (settings_.shots_dir) {
         std::error_code ec;
         std::filesystem::create_directories(*settings_.shots_dir, ec);
@@ -53,16 +65,6 @@ Machine::Machine(Settings settings)
                                     " cannot be made: " + ec.message()};
         }
     }
-    if (settings_.sound_log) {
-        sound_log_.reset(std::fopen(settings_.sound_log->c_str(), "w"));
-        if (!sound_log_) {
-            throw ProgramEnd{2, "DORVALEN_SOUND_LOG: " + settings_.sound_log->string() +
-                                    " cannot be written: " + std::strerror(errno)};
-        }
-    }
-    backend_ = settings_.video == Settings::Video::Headless
-                   ? make_headless_backend(settings_, fb_, keys_)
-                   : make_window_backend(settings_, fb_, keys_);
 }
 
 Machine::~Machine() { finish(); }
