@@ -32,8 +32,9 @@ constexpr int kSetRecordLock = F_OFD_SETLK;
 constexpr int kSetRecordLock = F_SETLK;
 #endif
 
-// How long an open waits for a lock held by another writer before it fails.
-constexpr auto kLockPatience = 5s;
+// How long an open waits for a lock held by another writer before it fails, unless a test
+// lowers it (disk_limits.h).
+constexpr std::chrono::milliseconds kLockPatience = 5s;
 
 // The part of a file written anew that goes to the disk while the next is written.
 constexpr std::size_t kFlushEvery = 1024 * 1024;
@@ -71,7 +72,8 @@ void unlock(int fd) {
 // be locked by anyone else either, so that kind is passed over. One lock is never held while
 // waiting for the other, so writers that take them in the other order cannot stall us.
 bool lock_both(int fd, bool exclusive) {
-    const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+    const auto deadline =
+        std::chrono::steady_clock::now() + disk_faults().lock_patience.value_or(kLockPatience);
     auto pause = 1ms;
     for (;;) {
         Lock first = try_flock(fd, exclusive);
@@ -110,9 +112,13 @@ mode_t current_umask() {
 // Readers take the length that the file had between two changes, under a shared lock, and
 // read no further: a store beside them is then seen whole or not at all. The lock is not kept,
 // so a reader that pages slowly through a list never holds a writer up.
-bool open_read(HostStream& file) {
+bool open_read(HostStream& file, bool& busy) {
     file.fd = open_regular(file.host, O_RDONLY);
-    if (file.fd < 0 || !lock_both(file.fd, false)) return false;
+    if (file.fd < 0) return false;
+    if (!lock_both(file.fd, false)) {
+        busy = true;
+        return false;
+    }
     struct stat info {};
     bool measured = ::fstat(file.fd, &info) == 0;
     unlock(file.fd);
@@ -128,10 +134,14 @@ bool same_file(int fd, const fs::path& host) {
 
 // An appending stream holds its locks until it is closed, so that measuring the file, cutting
 // a torn tail, appending and cutting a failed append back are one change for everyone else.
-bool open_append(HostStream& file) {
+bool open_append(HostStream& file, bool& busy) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         file.fd = open_regular(file.host, O_WRONLY | O_CREAT | O_APPEND);
-        if (file.fd < 0 || !lock_both(file.fd, true)) return false;
+        if (file.fd < 0) return false;
+        if (!lock_both(file.fd, true)) {
+            busy = true;
+            return false;
+        }
         // While we waited the name may have passed to a new file: lock that one instead.
         if (same_file(file.fd, file.host)) return true;
         ::close(file.fd);
@@ -228,13 +238,16 @@ void grant_run_permission(int fd) {
 
 }  // namespace
 
-std::unique_ptr<HostStream> open_host_stream(const fs::path& host, HostStream::Mode mode) {
+std::unique_ptr<HostStream> open_host_stream(const fs::path& host, HostStream::Mode mode,
+                                             bool* busy) {
     auto file = std::make_unique<HostStream>();
     file->mode = mode;
     file->host = host;
-    bool opened = mode == HostStream::Mode::Read     ? open_read(*file)
-                  : mode == HostStream::Mode::Append ? open_append(*file)
+    bool held = false;
+    bool opened = mode == HostStream::Mode::Read     ? open_read(*file, held)
+                  : mode == HostStream::Mode::Append ? open_append(*file, held)
                                                      : open_replace(*file);
+    if (busy) *busy = held;
     if (!opened) return nullptr;
     file->buffer.allocate(mode == HostStream::Mode::Read ? kReadBuffer : kWriteBuffer);
     // Empty: nothing held to read, the whole buffer's room to write.

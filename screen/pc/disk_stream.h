@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -88,9 +89,10 @@ inline std::size_t waiting(const HostStream& file) {
 }
 
 // Opens `host` as a stream of `mode`; null when it cannot (a missing file, a folder, a pipe, a
-// lock that stays taken by another writer for longer than kLockPatience).
+// lock that stays taken by another writer for longer than the lock patience, which sets
+// `busy`).
 std::unique_ptr<HostStream> open_host_stream(const std::filesystem::path& host,
-                                             HostStream::Mode mode);
+                                             HostStream::Mode mode, bool* busy = nullptr);
 
 // Refills the buffer of a read stream; false at the end or on a failed read.
 bool refill(HostStream& file);
@@ -117,6 +119,7 @@ struct DiskFaults {
     std::optional<long long> write_budget;  // bytes the disk still takes
     std::optional<int> open_budget;         // opens it still allows
     std::optional<long long> kill_at_step;  // host changes left before the process is killed
+    std::optional<std::chrono::milliseconds> lock_patience;  // instead of the default
 };
 DiskFaults& disk_faults();
 // One change of the host's disk (a write, a rename, a new folder...) is about to be made:
