@@ -83,6 +83,13 @@ for shot in three exit; do
         fail "the replay's $shot.png differs from the session's"
 done
 
+# A refused recording ends the run with its one line, and leaves no empty snapshot folder.
+printf 'bogus line\n' >"$work/refused.keys"
+launch refused -- --headless --replay refused.keys
+[ "$(status refused)" = 2 ] && grep -q "refused.keys:1: unknown command 'bogus'" "$work/refused.err" ||
+    fail "a refused recording: status $(status refused): $(cat "$work/refused.err")"
+[ ! -e "$work/refused-shots" ] || fail "a refused recording left $work/refused-shots"
+
 # --- --help and options that cannot be used --------------------------------------------------------
 launch help -- --help
 [ "$(status help)" = 0 ] || fail "--help: status $(status help)"
