@@ -75,8 +75,8 @@ void replace_file(const fs::path& source, const fs::path& target) {
     if (in < 0 || ::fstat(in, &from) != 0) {
         const int error = errno;
         if (in >= 0) ::close(in);
-        throw std::runtime_error(join({"the package's ", source.native(), " cannot be read: ",
-                                       std::strerror(error)}));
+        throw std::runtime_error(
+            join({"the package's ", source.native(), " cannot be read: ", std::strerror(error)}));
     }
     mode_t mode = from.st_mode & 0777;
     if (::stat(target.c_str(), &to) == 0) mode = (to.st_mode & 07777) | (from.st_mode & 0111);
@@ -89,8 +89,8 @@ void replace_file(const fs::path& source, const fs::path& target) {
         if (got < 0) {
             const int error = errno;
             ::close(in);
-            throw std::runtime_error(join({"the package's ", source.native(),
-                                           " cannot be read: ", std::strerror(error)}));
+            throw std::runtime_error(join(
+                {"the package's ", source.native(), " cannot be read: ", std::strerror(error)}));
         }
         if (got == 0) break;
         for (ssize_t done = 0; ok && done < got;) {
@@ -264,9 +264,9 @@ SyncReport Installation::bring_up_to_date() const {
     SyncReport report;
     DriveLock lock(drive_.root());
     if (!lock.take()) {
-        report.error = join({"another dorvalen has been bringing drive C: at ",
-                             drive_.root().native(), " up to date for over ",
-                             std::to_string(kDriveLockPatienceSeconds), " s"});
+        report.error =
+            join({"another dorvalen has been bringing drive C: at ", drive_.root().native(),
+                  " up to date for over ", std::to_string(kDriveLockPatienceSeconds), " s"});
         return report;
     }
     for (const Row& row : rows()) {

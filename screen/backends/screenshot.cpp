@@ -52,8 +52,7 @@ std::string save_screenshot(const Framebuffer& fb, const std::array<Rgb, 16>& pa
     std::filesystem::create_directories(folder, ec);
     if (ec) {
         std::fprintf(stderr, "screenshot: folder %s cannot be made: %s\n",
-                     printable(folder.string()).c_str(),
-                     ec.message().c_str());
+                     printable(folder.string()).c_str(), ec.message().c_str());
         return {};
     }
     std::time_t now = std::time(nullptr);

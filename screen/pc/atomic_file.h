@@ -13,7 +13,7 @@
 namespace pc {
 
 class AtomicFile {
-public:
+  public:
     AtomicFile() = default;
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -38,7 +38,7 @@ public:
     // Ends the file without naming it: nothing is left of it, and the target stays as it was.
     void discard();
 
-private:
+  private:
     int fd_ = -1;
     std::filesystem::path target_;
     std::filesystem::path temp_;  // the hidden name, where the file has one

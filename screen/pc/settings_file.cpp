@@ -68,11 +68,11 @@ Read read_text(const std::filesystem::path& path, std::string& text, std::string
         if (error == ENOENT) return Read::Missing;
         // A socket cannot even be opened.
         why = ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) ? kind_of(info.st_mode)
-                                                                          : std::strerror(error);
+                                                                         : std::strerror(error);
         return Read::Refused;
     }
-    const std::string too_large = "it is larger than " + std::to_string(kMaxFileBytes / 1024) +
-                                  " KiB";
+    const std::string too_large =
+        "it is larger than " + std::to_string(kMaxFileBytes / 1024) + " KiB";
     Read result = Read::Whole;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         why = kind_of(info.st_mode);

@@ -1,7 +1,8 @@
 // File streams, directories and the environment of the PC, through the flat disk services.
-#include <gtest/gtest.h>
+#include "screen/disk.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -20,7 +21,6 @@
 
 #include "rig/disk_faults.h"
 #include "rig/testing.h"
-#include "screen/disk.h"
 
 extern char** environ;
 

@@ -1,5 +1,7 @@
 // The settings file under the environment: precedence, damaged lines and values, and writes
 // that replace the file whole.
+#include "pc/settings.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +11,6 @@
 #include <sstream>
 
 #include "backends/backend.h"
-#include "pc/settings.h"
 #include "pc/settings_file.h"
 #include "rig/temp_folder.h"
 
@@ -31,10 +32,9 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 class Environment {
 public:
     Environment(std::initializer_list<std::pair<const char*, const char*>> values) {
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "DORVALEN_VIDEO",
-                                 "DORVALEN_DRIVE_C",
-                                 "DORVALEN_VOLUME", "DORVALEN_FULLSCREEN", "DORVALEN_SCALE",
-                                 "DORVALEN_RECORD"}) {
+        for (const char* name :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "DORVALEN_VIDEO", "DORVALEN_DRIVE_C",
+              "DORVALEN_VOLUME", "DORVALEN_FULLSCREEN", "DORVALEN_SCALE", "DORVALEN_RECORD"}) {
             const char* old = std::getenv(name);
             saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
             unsetenv(name);
@@ -152,7 +152,9 @@ TEST(SettingsFile, WhatIsNoSettingsFileIsRefusedBeforeItIsRead) {
     };
     const Case cases[] = {
         {"an endless device",
-         [](const std::filesystem::path& file) { std::filesystem::create_symlink("/dev/zero", file); },
+         [](const std::filesystem::path& file) {
+             std::filesystem::create_symlink("/dev/zero", file);
+         },
          "it is a device"},
         // Its open would wait for a writer for good.
         {"a pipe nobody writes to",
@@ -226,8 +228,7 @@ TEST(SettingsFile, ARelativeDataHomeIsIgnored) {
     const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
     {
         Environment env({{"XDG_DATA_HOME", "relative/data"}, {"HOME", "/home/player"}});
-        EXPECT_EQ(read_settings().settings.drive_c,
-                  "/home/player/.local/share/dorvalen/drive_c");
+        EXPECT_EQ(read_settings().settings.drive_c, "/home/player/.local/share/dorvalen/drive_c");
     }
     {
         Environment env({{"XDG_DATA_HOME", "/srv/data"}, {"HOME", "/home/player"}});
