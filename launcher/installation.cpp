@@ -230,7 +230,8 @@ std::string Installation::why_unreachable(const std::string& dos_path) const {
         const bool last = end == rest.size();
         at = end + 1;
         if (level.empty()) continue;
-        reached += (reached.size() > 3 ? "/" : "") + level;
+        if (reached.size() > 3) reached += '/';
+        reached += level;
         auto host = drive_.resolve(reached);
         if (!host) {
             DIR* dir = ::opendir(parent.c_str());

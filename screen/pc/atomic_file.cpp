@@ -89,7 +89,11 @@ bool AtomicFile::begin(const fs::path& target, std::optional<mode_t> mode) {
     }
 #endif
     if (fd_ < 0) {
-        std::string name = (folder / ("." + target_.filename().string() + ".XXXXXX")).string();
+        // Appended, not "." + name: GCC 12 at -O3 warns of an overlap in the inlined insert.
+        std::string hidden = ".";
+        hidden += target_.filename().string();
+        hidden += ".XXXXXX";
+        std::string name = (folder / hidden).string();
         fd_ = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd_ < 0) return false;
         temp_ = name;
