@@ -15,7 +15,7 @@
 #include <system_error>
 #include <thread>
 
-#include "pc/atomic_file.h"
+#include "disk/atomic_file.h"
 #include "text.h"
 
 namespace fs = std::filesystem;

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "backends/backend.h"
+#include "settings/program_end.h"
 #include "installation.h"
 #include "options.h"
 #include "package_check.h"
-#include "pc/message_line.h"
-#include "pc/settings.h"
+#include "settings/message_line.h"
+#include "settings/settings.h"
 #include "text.h"
 
 namespace fs = std::filesystem;

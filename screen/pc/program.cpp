@@ -4,8 +4,8 @@
 #include <exception>
 
 #include "pc/machine.h"
-#include "pc/message_line.h"
-#include "pc/settings.h"
+#include "settings/message_line.h"
+#include "settings/settings.h"
 
 int run_program(const char* title, void (*body)()) {
     int status = 0;

@@ -1,6 +1,6 @@
 // The one way a file is replaced whole: what the target keeps (mode, owner, a link leading to
 // it), what a file made anew gets, and that nothing is left beside it, whichever way it ends.
-#include "pc/atomic_file.h"
+#include "disk/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

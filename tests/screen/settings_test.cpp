@@ -1,7 +1,5 @@
 // The settings file under the environment: precedence, damaged lines and values, and writes
 // that replace the file whole.
-#include "pc/settings.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +9,8 @@
 #include <sstream>
 
 #include "backends/backend.h"
-#include "pc/settings_file.h"
+#include "settings/settings.h"
+#include "settings/settings_file.h"
 #include "rig/temp_folder.h"
 
 namespace {
