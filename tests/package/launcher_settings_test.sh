@@ -83,12 +83,16 @@ for shot in three exit; do
         fail "the replay's $shot.png differs from the session's"
 done
 
-# A refused recording ends the run with its one line, and leaves no empty snapshot folder.
-printf 'bogus line\n' >"$work/refused.keys"
-launch refused -- --headless --replay refused.keys
-[ "$(status refused)" = 2 ] && grep -q "refused.keys:1: unknown command 'bogus'" "$work/refused.err" ||
-    fail "a refused recording: status $(status refused): $(cat "$work/refused.err")"
-[ ! -e "$work/refused-shots" ] || fail "a refused recording left $work/refused-shots"
+# A refused recording ends the run with its one line, its name's ESC shown, not sent, and
+# leaves no empty snapshot folder.
+esc=$(printf '\033')
+printf 'bogus line\n' >"$work/refused${esc}[0m.keys"
+launch refused -- --headless --replay "refused${esc}[0m.keys"
+[ "$(status refused)" = 2 ] && [ "$(wc -l <"$work/refused.err")" = 1 ] &&
+    grep -qF 'refused\x1B[0m.keys:1: unknown command' "$work/refused.err" ||
+    fail "a refused recording: status $(status refused): $(cat -v "$work/refused.err")"
+! grep -q "$esc" "$work/refused.out" "$work/refused.err" || fail "an ESC reached the terminal"
+[ ! -e "$work/refused${esc}[0m-shots" ] || fail "a refused recording left its snapshot folder"
 
 # --- --help and options that cannot be used --------------------------------------------------------
 launch help -- --help
