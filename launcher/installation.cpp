@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "disk/atomic_file.h"
+#include "package_check.h"
 #include "text.h"
 
 namespace fs = std::filesystem;
@@ -270,9 +271,18 @@ SyncReport Installation::bring_up_to_date() const {
                   " up to date for over ", std::to_string(kDriveLockPatienceSeconds), " s"});
         return report;
     }
-    for (const Row& row : rows()) {
-        const std::string dos_path = row.folder + "/" + row.name;
-        try {
+    // What differs from the package, found first: a package is checked against its list of
+    // hashes only when some file of it is to be copied, and then before any is.
+    struct Copy {
+        std::string dos_path;
+        fs::path source;
+        fs::path target;
+    };
+    std::vector<Copy> copies;
+    std::string dos_path;
+    try {
+        for (const Row& row : rows()) {
+            dos_path = row.folder + "/" + row.name;
             auto folder = drive_.resolve(row.folder);
             if (!folder) throw std::runtime_error(why_unreachable(row.folder + "/x"));
             std::error_code ec;
@@ -287,15 +297,22 @@ SyncReport Installation::bring_up_to_date() const {
             } else if (same_content(source, *target)) {
                 continue;
             }
-            replace_file(source, *target);
-            report.replaced.push_back(dos_path);
-        } catch (const WriteError& error) {
-            report.error = dos_path + " cannot be written: " + std::strerror(error.error);
-            return report;
-        } catch (const std::exception& error) {
-            report.error = dos_path + " cannot be written: " + error.what();
+            copies.push_back({dos_path, source, *target});
+        }
+        if (copies.empty()) return report;
+        if (std::string damage = check_package(package_); !damage.empty()) {
+            report.error = damage;
             return report;
         }
+        for (const Copy& copy : copies) {
+            dos_path = copy.dos_path;
+            replace_file(copy.source, copy.target);
+            report.replaced.push_back(copy.dos_path);
+        }
+    } catch (const WriteError& error) {
+        report.error = dos_path + " cannot be written: " + std::strerror(error.error);
+    } catch (const std::exception& error) {
+        report.error = dos_path + " cannot be written: " + error.what();
     }
     return report;
 }

@@ -46,8 +46,9 @@ class Installation {
     // package's, creating the folders of setup that are missing; DATA.DAT is never touched.
     // Runs under an exclusive lock of the drive's folder, so that launchers started together
     // take turns; a file that already equals the package's once the lock is taken is left
-    // alone, so a current installation writes nothing. Each file is replaced whole or not at
-    // all, and nothing is left beside it.
+    // alone, so a current installation writes nothing. Before any file is copied the package
+    // is held against its list of hashes, and nothing is copied from one that differs. Each
+    // file is replaced whole or not at all, and nothing is left beside it.
     SyncReport bring_up_to_date() const;
 
   private:

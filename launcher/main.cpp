@@ -140,10 +140,11 @@ int launch(const launcher::Options& options, const char* argv0) {
     launcher::Installation installation(*drive, *package);
 
     // Nothing of a damaged package is ever installed: setup is not run from it, and no file of
-    // it replaces an installed one.
-    const std::string damage = launcher::check_package(*package);
+    // it replaces an installed one (bring_up_to_date checks it before it copies).
     if (options.action == launcher::Action::Setup) {
-        if (!damage.empty()) throw Failure{1, damage};
+        if (std::string damage = launcher::check_package(*package); !damage.empty()) {
+            throw Failure{1, damage};
+        }
         return run_and_wait(*package / "setup", *package);
     }
     if (options.action == launcher::Action::Uninstall) {
@@ -157,7 +158,9 @@ int launch(const launcher::Options& options, const char* argv0) {
         throw Failure{1, unreadable};
     }
     if (!installation.installed()) {
-        if (!damage.empty()) throw Failure{1, damage};
+        if (std::string damage = launcher::check_package(*package); !damage.empty()) {
+            throw Failure{1, damage};
+        }
         std::printf("dorvalen: installing the game on drive C: (%s)\n",
                     pc::printable(drive_folder.native()).c_str());
         int status = run_and_wait(*package / "setup", *package);
@@ -171,18 +174,14 @@ int launch(const launcher::Options& options, const char* argv0) {
     }
     // A drive that cannot be brought up to date (damaged package, read-only, full) still
     // plays the game it holds, when that is whole: the launcher never makes it worse.
-    std::string problem = damage;
-    if (problem.empty()) {
-        launcher::SyncReport report = installation.bring_up_to_date();
-        problem = report.error;
-        if (!report.replaced.empty()) {
-            std::printf(
-                "dorvalen: %s on drive C: (%s) from %s: %zu files replaced, DATA.DAT kept\n",
-                report.incomplete ? "repaired the incomplete installation"
-                                  : "updated the installed game",
-                pc::printable(drive_folder.native()).c_str(),
-                pc::printable(package->native()).c_str(), report.replaced.size());
-        }
+    launcher::SyncReport report = installation.bring_up_to_date();
+    const std::string& problem = report.error;
+    if (!report.replaced.empty()) {
+        std::printf("dorvalen: %s on drive C: (%s) from %s: %zu files replaced, DATA.DAT kept\n",
+                    report.incomplete ? "repaired the incomplete installation"
+                                      : "updated the installed game",
+                    pc::printable(drive_folder.native()).c_str(),
+                    pc::printable(package->native()).c_str(), report.replaced.size());
     }
     if (!problem.empty()) {
         if (!installation.whole()) throw Failure{1, problem};

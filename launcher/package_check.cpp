@@ -135,8 +135,13 @@ std::string sha256_of_file(const fs::path& file, std::string& error) {
 
 std::string check_package(const fs::path& package) {
     const fs::path list_file = package / kHashList;
+    std::error_code ec;
+    // A list is a few lines: anything else is no list, and is not read into memory.
+    if (fs::is_regular_file(list_file, ec) && fs::file_size(list_file, ec) > 64 * 1024) {
+        return join({"the package's list of hashes ", list_file.native(), " is damaged"});
+    }
     std::ifstream in(list_file, std::ios::binary);
-    if (!in) {
+    if (!in || !fs::is_regular_file(list_file, ec)) {
         return join({"the package's list of hashes ", list_file.native(),
                      " is missing, so its files cannot be checked"});
     }
