@@ -16,12 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-mode_t current_umask() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
 // Where `path` leads when it is a link (a chain of them followed, relative ones from their
 // own folder), so that a file that is a link is replaced where it lies and the link stays.
 // Nothing for a loop or a chain too long to be one.
@@ -77,33 +71,34 @@ bool AtomicFile::begin(const fs::path& target, std::optional<mode_t> mode) {
         return false;
     }
     if (!existed && errno != ENOENT) return false;
-    const mode_t wanted = mode ? *mode : existed ? info.st_mode & 07777 : 0666 & ~current_umask();
+    // A file made anew gets 0666 less the umask from the open itself, as any new file does.
+    std::optional<mode_t> wanted = mode;
+    if (!wanted && existed) wanted = info.st_mode & 07777;
     fs::path folder = target_.parent_path();
     if (folder.empty()) folder = ".";
 #ifdef O_TMPFILE
     // Naming a file without a name goes through /proc/self/fd.
     if (::access("/proc/self/fd", X_OK) == 0) {
-        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
         // EINVAL: a host that does not know the flag (Node's file system, for the web build).
         if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
     }
 #endif
-    if (fd_ < 0) {
-        // Appended, not "." + name: GCC 12 at -O3 warns of an overlap in the inlined insert.
-        std::string hidden = ".";
-        hidden += target_.filename().string();
-        hidden += ".XXXXXX";
-        std::string name = (folder / hidden).string();
-        fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd_ < 0) return false;
-        temp_ = name;
+    // Where the host makes no file without a name, a hidden name of its own stands in: unique
+    // to this process and this file, and made only where no file has it.
+    for (int tries = 0; fd_ < 0 && tries < 100; ++tries) {
+        fs::path temp = folder / hidden_name(target_);
+        fd_ = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0) temp_ = temp;
+        if (fd_ < 0 && errno != EEXIST) return false;
     }
+    if (fd_ < 0) return false;
     // A file another user owns keeps its owner where we may give it (root's launcher on a
     // player's drive); elsewhere it becomes ours, as any new file would.
     if (existed && (info.st_uid != ::geteuid() || info.st_gid != ::getegid())) {
         static_cast<void>(::fchown(fd_, info.st_uid, info.st_gid));
     }
-    if (::fchmod(fd_, wanted) != 0) {
+    if (wanted && ::fchmod(fd_, *wanted) != 0) {
         const int error = errno;
         discard();
         errno = error;
