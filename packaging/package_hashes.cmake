@@ -11,7 +11,8 @@ foreach(name ${names})
     string(APPEND text "${hash}  ${name}\n")
 endforeach()
 file(WRITE "${dir}/SHA256SUMS" "${text}")
-# An install lists it with the files it put down, so that its manifest removes it too.
-if(DEFINED CMAKE_INSTALL_MANIFEST_FILES)
-    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${dir}/SHA256SUMS")
+# An install lists it with the files it put down (by their place without DESTDIR, `listed_dir`),
+# so that its manifest removes it too.
+if(DEFINED listed_dir)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${listed_dir}/SHA256SUMS")
 endif()

@@ -96,7 +96,9 @@ bool AtomicFile::begin(const fs::path& target, std::optional<mode_t> mode) {
     // A file another user owns keeps its owner where we may give it (root's launcher on a
     // player's drive); elsewhere it becomes ours, as any new file would.
     if (existed && (info.st_uid != ::geteuid() || info.st_gid != ::getegid())) {
-        static_cast<void>(::fchown(fd_, info.st_uid, info.st_gid));
+        if (::fchown(fd_, info.st_uid, info.st_gid) != 0) {
+            // Not ours to give: the new file stays ours, its mode as it was.
+        }
     }
     if (wanted && ::fchmod(fd_, *wanted) != 0) {
         const int error = errno;
