@@ -35,6 +35,8 @@ class Installation {
     // Host path of the installed GAME.EXE, or of END.EXE; nothing when it is missing.
     std::optional<std::filesystem::path> game() const;
     std::optional<std::filesystem::path> uninstaller() const;
+    // Host path of the players' records, DATA.DAT; nothing when there is none.
+    std::optional<std::filesystem::path> records() const;
 
     // Every installed file the game needs to run is there: the programs, the driver, the fonts.
     bool whole() const;

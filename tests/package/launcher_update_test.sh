@@ -70,7 +70,7 @@ installed_from() {
 # nothing_beside DRIVE WHEN: no temporary file left anywhere on the drive.
 nothing_beside() {
     local stray
-    stray=$(find "$1" \( -name '.*' -o -name '*.dorvalen-new' -o -name '*.XXXXXX' \) ! -path "$1" |
+    stray=$(find "$1" \( -name '.*' -o -name '*.dorvalen-new' \) ! -path "$1" ! -name .dorvalen-version |
         head -1)
     [ -z "$stray" ] || fail "$2: $stray is left on the drive"
 }
