@@ -50,16 +50,17 @@ void set_x11_icons(SDL_Window* window, const std::vector<IconImage>& images) {
 }  // namespace
 
 void set_window_icon(SDL_Window* window, const std::vector<IconImage>& images) {
-    auto largest =
-        std::max_element(images.begin(), images.end(),
-                         [](const IconImage& a, const IconImage& b) { return a.size < b.size; });
+    auto largest = std::max_element(images.begin(), images.end(),
+                                    [](const IconImage& a, const IconImage& b) {
+                                        return a.size < b.size;
+                                    });
     if (largest == images.end()) return;
     const int side = largest->size;
     if (SDL_Surface* surface =
             SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_ARGB8888)) {
         for (int y = 0; y < side; ++y) {
-            auto* row = reinterpret_cast<std::uint32_t*>(
-                static_cast<std::uint8_t*>(surface->pixels) + y * surface->pitch);
+            auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(surface->pixels) +
+                                                         y * surface->pitch);
             for (int x = 0; x < side; ++x) {
                 row[x] = argb(largest->pixels[static_cast<std::size_t>(y) * side + x]);
             }
