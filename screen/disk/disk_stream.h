@@ -14,11 +14,12 @@
 #include <optional>
 #include <vector>
 
+#include "disk/atomic_file.h"
 #include "screen/disk.h"
 
 // A stream's buffer, on a page boundary of its own: the host copies whole pages into it fastest.
 class StreamBuffer {
-  public:
+public:
     void allocate(std::size_t bytes) {
         storage_.resize(bytes + kPage);
         const auto at = reinterpret_cast<std::uintptr_t>(storage_.data());
@@ -29,7 +30,7 @@ class StreamBuffer {
     std::size_t size() const { return size_; }
     unsigned char& operator[](std::size_t at) { return data_[at]; }
 
-  private:
+private:
     static constexpr std::size_t kPage = 4096;
     std::vector<unsigned char> storage_;
     unsigned char* data_ = nullptr;
@@ -38,23 +39,19 @@ class StreamBuffer {
 
 namespace pc {
 
-// How long an open waits for a lock held by another writer before it fails, unless the running
-// machine's settings say otherwise.
-constexpr std::chrono::milliseconds kLockPatience{5000};
-
 // The disk's limits (pc/disk_limits.h), which the running machine keeps and hands to each
-// stream it opens; a stream without them meets none, and waits kLockPatience for a lock.
-struct DiskLimits {
+// stream it opens; a stream without them meets none.
+struct DiskFaults {
     std::optional<long long> write_budget;  // bytes the disk still takes
     std::optional<int> open_budget;         // opens it still allows
     std::optional<long long> kill_at_step;  // host changes left before the process is killed
-    std::chrono::milliseconds lock_patience{kLockPatience};  // an open's wait for a lock
+    std::optional<std::chrono::milliseconds> lock_patience;  // instead of the default
 };
 // One change of the host's disk (a write, a rename, a new folder...) is about to be made:
 // counts it for the kill hook of `faults`, which kills the process here when its count runs
 // out. With `data`, half of those bytes reach the file first, as with a kill in the middle of a
 // write.
-void disk_step(DiskLimits* faults, int fd = -1, const unsigned char* data = nullptr,
+void disk_step(DiskFaults* faults, int fd = -1, const unsigned char* data = nullptr,
                std::size_t bytes = 0);
 
 struct HostStream : DosFile {
@@ -69,16 +66,13 @@ struct HostStream : DosFile {
     std::filesystem::path host;  // the name the stream stands for
     // A program file made on the drive must be runnable on the host once it is complete.
     bool grant_run = false;
-    DiskLimits* faults = nullptr;  // the limits its writes and changes meet
+    DiskFaults* faults = nullptr;  // the limits its writes and changes meet
     // A write was refused by the test hook's full disk: flush and close report the loss.
     bool refused = false;
     bool failed = false;  // a host read or write failed
     bool at_end = false;  // a read has met the end
-    // Replace: the temporary name the data is written under, when the host cannot make a file
-    // without a name; empty otherwise.
-    std::filesystem::path temp;
-    // Replace: the permissions the target had, which the new file keeps.
-    std::optional<mode_t> kept_mode;
+    // Replace: the new file, which takes the target's name at a close that succeeds.
+    AtomicFile replacement;
     // Read: bytes of the file this stream may still take from the host.
     long long readable = 0;
     // Replace: bytes sent to the host since the last flush began, and the flush at work (true
@@ -111,10 +105,11 @@ inline std::size_t waiting(const HostStream& file) {
 }
 
 // Opens `host` as a stream of `mode`; null when it cannot (a missing file, a folder, a pipe, a
-// lock that stays taken by another writer for longer than the patience of `faults`), meeting
-// `faults`.
+// lock that stays taken by another writer for longer than the lock patience, which sets
+// `busy`), meeting `faults`.
 std::unique_ptr<HostStream> open_host_stream(const std::filesystem::path& host,
-                                             HostStream::Mode mode, DiskLimits* faults);
+                                             HostStream::Mode mode, DiskFaults* faults,
+                                             bool* busy = nullptr);
 
 // Refills the buffer of a read stream; false at the end or on a failed read.
 bool refill(HostStream& file);

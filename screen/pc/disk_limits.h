@@ -4,6 +4,7 @@
 // a write or an open fails.
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 namespace pc {
@@ -22,5 +23,10 @@ void limit_disk_opens(std::optional<int> opens);
 // SIGKILL before it is made, as a power loss would; a write gets half of its bytes out first.
 // nullopt lifts it. For tests that end a program at each of its writes, in a process apart.
 void cut_power_at_disk_change(std::optional<long long> change);
+
+// From now on an open waits `patience` for a lock that another writer holds, instead of what
+// the machine booted with (DORVALEN_LOCK_PATIENCE); nullopt puts back the default 5 s. For tests
+// of a writer that never lets go, which need not wait out the whole patience.
+void limit_lock_patience(std::optional<std::chrono::milliseconds> patience);
 
 }  // namespace pc

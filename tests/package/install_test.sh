@@ -22,7 +22,7 @@ DESTDIR="$root" cmake --install "$build" --prefix /usr --strip >"$work/install.l
 # --- the tree -------------------------------------------------------------------------------
 expected=(
     usr/bin/dorvalen
-    "usr/$libdir/dorvalen/setup"
+    "usr/$libdir/dorvalen/setup" "usr/$libdir/dorvalen/SHA256SUMS"
     "usr/$libdir/dorvalen/SUPPORT/"{GAME.EXE,END.EXE,EGAVGA.bgi,BOLD.chr,SANS.chr,TRIP.chr}
     "usr/share/applications/$app.desktop"
     "usr/share/metainfo/$app.metainfo.xml"
@@ -35,6 +35,9 @@ done
 got=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
 want=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$got" = "$want" ] || fail "the install tree differs: $(diff <(echo "$want") <(echo "$got"))"
+# The list of hashes is made over the stripped files that are shipped.
+(cd "$root/usr/$libdir/dorvalen" && sha256sum --quiet -c SHA256SUMS) ||
+    fail "the installed SHA256SUMS does not match the installed package"
 
 pkg="$root/usr/$libdir/dorvalen"
 for program in usr/bin/dorvalen "usr/$libdir/dorvalen/setup" \
@@ -129,8 +132,13 @@ cp "$install_dir/data.dat" "$work/records"
 moved="$work/moved"
 mkdir -p "$moved" && cp -a "$root/usr" "$moved/"
 new="$moved/usr/$libdir/dorvalen"
-printf 'a newer build' >>"$new/SUPPORT/GAME.EXE"
+# GAME.EXE changes in place, keeping its size: contents decide, not sizes.
+size=$(stat -c %s "$new/SUPPORT/GAME.EXE")
+LC_ALL=C sed -i 's/LOOSER NAME/LOSERS NAME/' "$new/SUPPORT/GAME.EXE"
+[ "$(stat -c %s "$new/SUPPORT/GAME.EXE")" = "$size" ] && ! cmp -s "$new/SUPPORT/GAME.EXE" \
+    "$pkg/SUPPORT/GAME.EXE" || fail "the same-size change of GAME.EXE did not take"
 printf 'a newer build' >>"$new/SUPPORT/END.EXE"
+(cd "$new" && sha256sum setup SUPPORT/* >SHA256SUMS)  # as its build makes it
 keys "wait 14000"
 launch update "$moved/usr/bin/dorvalen"
 [ "$(status update)" = 3 ] || fail "the update run ended with $(status update): $(cat "$work/update.err")"

@@ -185,6 +185,17 @@ if command -v script >/dev/null 2>&1; then
         fail "on a terminal: $(cat "$work/terminal.out"); box: $(cat "$work/messages" 2>/dev/null)"
 fi
 
+# A refused recording ends the run with its one line, its name's ESC shown, not sent, and
+# leaves no empty snapshot folder.
+esc=$(printf '\033')
+printf 'bogus line\n' >"$work/refused${esc}[0m.keys"
+launch refused -- --headless --replay "refused${esc}[0m.keys"
+[ "$(status refused)" = 2 ] && [ "$(wc -l <"$work/refused.err")" = 1 ] &&
+    grep -qF 'refused\x1B[0m.keys:1: unknown command' "$work/refused.err" ||
+    fail "a refused recording: status $(status refused): $(cat -v "$work/refused.err")"
+! grep -q "$esc" "$work/refused.out" "$work/refused.err" || fail "an ESC reached the terminal"
+[ ! -e "$work/refused${esc}[0m-shots" ] || fail "a refused recording left its snapshot folder"
+
 # --- --help and options that cannot be used --------------------------------------------------------
 launch help -- --help
 [ "$(status help)" = 0 ] || fail "--help: status $(status help)"

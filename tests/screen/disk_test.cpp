@@ -1,17 +1,22 @@
 // File streams, directories and the environment of the PC, through the flat disk services.
 #include "screen/disk.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rig/disk_faults.h"
@@ -54,7 +59,7 @@ TEST(DiskStreams, ModesCreateEmptyAppendOrRead) {
     const fs::path file = pc.host("Program Files/notes.txt");
     const char* dos = "c:\\PROGRA~1\\notes.txt";
 
-    EXPECT_EQ(dos_fopen(dos, "rb"), nullptr);    // missing
+    EXPECT_EQ(dos_fopen(dos, "rb"), nullptr);  // missing
     EXPECT_EQ(write_file(dos, "ab", "one"), 0);  // "ab" creates
     EXPECT_EQ(write_file(dos, "ab", "two"), 0);  // and appends
     EXPECT_EQ(host_bytes(file), "onetwo");
@@ -347,9 +352,43 @@ TEST(DiskStreams, ReadersSeeTheFileAsItStoodAtTheirOpen) {
     EXPECT_EQ(host_bytes(file), std::string(240, 'a') + record);
 }
 
+// How many of this process's descriptors are open on `file`.
+int descriptors_on(const fs::path& file) {
+    int open = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(entry.path(), ec) == file) ++open;
+    }
+    return open;
+}
+
+// The record file is replaced (a backup put back) while a store waits for another writer's
+// lock: the store goes to the file the name leads to now, not to the one that lost its name.
+TEST(DiskStreams, AnAppenderThatWaitedWritesWhereTheNameNowLeads) {
+    HeadlessPc pc("", new_drive());
+    const fs::path file = fs::weakly_canonical(pc.host("DATA.DAT"));
+    put_host_bytes(file, "old");
+    const int holder = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    std::atomic<bool> ended{false};
+    int status = 0;
+    std::thread store([&] {
+        status = write_file("c:\\DATA.DAT", "ab", "record");
+        ended = true;
+    });
+    // The store has the file open and waits for its lock.
+    while (!ended && descriptors_on(file) < 2) std::this_thread::yield();
+    put_host_bytes(pc.host("DATA.NEW"), "restored");
+    fs::rename(pc.host("DATA.NEW"), file);
+    ::close(holder);
+    store.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(host_bytes(file), "restoredrecord");
+}
+
 // Writes beyond the host's file size limit fail, as a full disk would.
 class FileSizeLimit {
-  public:
+public:
     explicit FileSizeLimit(rlim_t bytes) {
         getrlimit(RLIMIT_FSIZE, &saved_);
         old_handler_ = signal(SIGXFSZ, SIG_IGN);
@@ -362,7 +401,7 @@ class FileSizeLimit {
         signal(SIGXFSZ, old_handler_);
     }
 
-  private:
+private:
     rlimit saved_{};
     sighandler_t old_handler_;
 };
@@ -442,9 +481,9 @@ TEST(DiskFolders, OneLevelAtATime) {
     EXPECT_EQ(dos_mkdir("c:\\PROGRA~2\\x"), -1);
 
     EXPECT_EQ(write_file("c:\\WINDOWS\\Dorvalen\\f", "wb", "x"), 0);
-    EXPECT_EQ(dos_rmdir("c:\\WINDOWS\\Dorvalen"), -1);     // not empty
+    EXPECT_EQ(dos_rmdir("c:\\WINDOWS\\Dorvalen"), -1);  // not empty
     EXPECT_EQ(dos_rmdir("c:\\WINDOWS\\Dorvalen\\F"), -1);  // a file
-    EXPECT_EQ(dos_remove("c:\\WINDOWS\\Dorvalen"), -1);    // a folder
+    EXPECT_EQ(dos_remove("c:\\WINDOWS\\Dorvalen"), -1);  // a folder
     EXPECT_EQ(dos_remove("c:\\WINDOWS\\DORVALEN\\F"), 0);
     EXPECT_EQ(dos_remove("c:\\WINDOWS\\DORVALEN\\F"), -1);
     EXPECT_EQ(dos_rmdir("c:\\WINDOWS\\dorvalen"), 0);
@@ -477,15 +516,10 @@ TEST(DiskFolders, IsdirTellsFoldersFromFilesAndMissingNames) {
         const char* path;
         int isdir;
     } cases[] = {
-        {"c:\\windows", 1},
-        {"C:/WINDOWS/", 1},
-        {"c:\\", 1},
+        {"c:\\windows", 1}, {"C:/WINDOWS/", 1}, {"c:\\", 1},
         {"c:\\PROGRA~1", 1},  // the short name of a folder of a new drive
-        {"c:\\WINDOWS\\F.TXT", 0},
-        {"c:\\missing", 0},
-        {"c:\\missing\\x", 0},
-        {"d:\\", 0},
-        {"", 0},
+        {"c:\\WINDOWS\\F.TXT", 0}, {"c:\\missing", 0}, {"c:\\missing\\x", 0},
+        {"d:\\", 0}, {"", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(dos_isdir(c.path), c.isdir) << c.path;
     EXPECT_EQ(dos_isdir(nullptr), 0);
