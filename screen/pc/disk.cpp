@@ -213,8 +213,8 @@ DosFile* dos_fopen(const char* path, const char* mode) {
     pc::DosDrive& drive = pc::machine().drive();
     auto host = drive.resolve(path);
     if (!host) return nullptr;
-    std::unique_ptr<pc::HostStream> file = pc::open_host_stream(
-        *host, kind, &pc::disk_faults(), &pc::open_files().last_open_busy);
+    std::unique_ptr<pc::HostStream> file =
+        pc::open_host_stream(*host, kind, &pc::disk_faults(), &pc::open_files().last_open_busy);
     if (!file) return nullptr;
     file->grant_run = file->writing() && drive.holds(*host) && pc::names_program(*host);
     pc::OpenFiles& files = pc::open_files();
