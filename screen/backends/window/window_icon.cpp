@@ -2,11 +2,11 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdint>
+
+#include "backends/window/x11_library.h"
 
 namespace pc {
 namespace {
@@ -22,29 +22,21 @@ void set_x11_icons(SDL_Window* window, const std::vector<IconImage>& images) {
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     // The X library SDL has loaded, not one of our own.
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!x11) return;
-    using InternAtom = Atom (*)(Display*, const char*, Bool);
-    using ChangeProperty =
-        int (*)(Display*, Window, Atom, Atom, int, int, const unsigned char*, int);
-    using Flush = int (*)(Display*);
-    auto intern = reinterpret_cast<InternAtom>(dlsym(x11, "XInternAtom"));
-    auto change = reinterpret_cast<ChangeProperty>(dlsym(x11, "XChangeProperty"));
-    auto flush = reinterpret_cast<Flush>(dlsym(x11, "XFlush"));
+    const X11Calls* x = x11_calls();
     Display* display = info.info.x11.display;
-    if (intern && change && flush && display) {
+    if (x && display) {
         std::vector<unsigned long> data;
         for (const IconImage& image : images) {
             data.push_back(static_cast<unsigned long>(image.size));
             data.push_back(static_cast<unsigned long>(image.size));
             for (Rgb c : image.pixels) data.push_back(argb(c));
         }
-        change(display, info.info.x11.window, intern(display, "_NET_WM_ICON", False), XA_CARDINAL,
-               32, PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
-               static_cast<int>(data.size()));
-        flush(display);
+        x->change_property(display, info.info.x11.window,
+                           x->intern_atom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                           PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
+                           static_cast<int>(data.size()));
+        x->flush(display);
     }
-    dlclose(x11);
 }
 
 }  // namespace

@@ -28,7 +28,8 @@ std::optional<X11Calls> load_calls() {
         load(x11, "XEventsQueued", x.events_queued) && load(x11, "XNextRequest", x.next_request) &&
         load(x11, "XFlush", x.flush) && load(x11, "XSync", x.sync) &&
         load(x11, "XGetWindowAttributes", x.get_attributes) &&
-        load(x11, "XCreateGC", x.create_gc) && load(x11, "XFreeGC", x.free_gc);
+        load(x11, "XCreateGC", x.create_gc) && load(x11, "XFreeGC", x.free_gc) &&
+        load(x11, "XInternAtom", x.intern_atom) && load(x11, "XChangeProperty", x.change_property);
     if (!all) {
         dlclose(x11);
         return std::nullopt;

@@ -1,7 +1,7 @@
 // The few X calls the window makes itself (display loss, the display's wait, the shared-memory
-// presenter, the question whether a graphics processor draws), from the X libraries that SDL's
-// x11 driver has loaded. Include it last: the X headers define macros (None, Status, True) that
-// no other header expects.
+// presenter, the question whether a graphics processor draws, the window's icons), from the X
+// libraries that SDL's x11 driver has loaded. Include it last: the X headers define macros
+// (None, Status, True) that no other header expects.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -25,6 +25,8 @@ struct X11Calls {
     decltype(&XGetWindowAttributes) get_attributes;
     decltype(&XCreateGC) create_gc;
     decltype(&XFreeGC) free_gc;
+    decltype(&XInternAtom) intern_atom;
+    decltype(&XChangeProperty) change_property;
     // libXext's shared-memory images: all null when that library is not loaded
     decltype(&XShmQueryExtension) shm_query;
     decltype(&XShmCreateImage) shm_create_image;
