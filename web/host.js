@@ -2,6 +2,28 @@
 // its clock, its keys, its waits, its frames and its speaker. The program calls in through
 // `Module.host`; the page calls press() and stop().
 
+// A browser timer fires at the earliest after its delay rounded down to a whole millisecond, and
+// one set from a chain of timers (the program's delays, each resumed by the last one's timer) is
+// held back to 4 ms whatever it asks. So a delay waits by timers of whole milliseconds rounded
+// up, never early, and what is left below the clamp in tasks of a message channel, whose timers
+// are nested in nothing.
+export const TIMER_CLAMP_MS = 4;
+// Timers set at this nesting level or deeper get the clamp (the page's standard says past 5, and
+// Chromium counts one sooner).
+export const CLAMPED_NESTING = 4;
+
+// The next wake of a wait for `deadline` asked at `now` (both of performance.now()), where a timer
+// set now would wait at least `clamp` ms: null when the deadline has come, { timer: ms } for a
+// timer of whole milliseconds, or { task: true } for a task of its own at once.
+export function nextWake(deadline, now, clamp) {
+    const left = deadline - now;
+    if (left <= 0) return null;
+    const ms = Math.ceil(left);
+    // Below a millisecond a timer can only be late; below the clamp, so would one set here.
+    if (left < 1 || ms < clamp) return { task: true };
+    return { timer: ms };
+}
+
 // A picture waiting for the next animation frame, shown from the program's memory.
 class Presenter {
     constructor(canvas) {
@@ -66,6 +88,13 @@ export class Host {
         this.keyLog = [];
         this.waiting = null;
         this.timer = 0;
+        // The timer nesting level of the task that runs now, as far as this host's timers go;
+        // a message of the channel's resets it once a timer's task is over.
+        this.nesting = 0;
+        this.channel = new MessageChannel();
+        this.channel.port1.onmessage = (event) => this.onTask(event.data);
+        this.tasks = 0;  // serial of the wait that a posted task belongs to
+        this.wakes = { timers: 0, tasks: 0 };  // for the page's bench
         this.stopping = false;
         this.ended = false;
         this.idleWaiters = [];
@@ -91,7 +120,8 @@ export class Host {
             this.waiting = { deadline, forKey, resolve };
             if (this.stopping || (forKey && this.keys.length)) return this.wake();
             if (!this.virtual && Number.isFinite(deadline)) {
-                this.timer = setTimeout(() => this.wake(), Math.max(0, deadline - this.now()));
+                this.waiting.serial = ++this.tasks;
+                if (!this.armTimer()) return;
             } else if (this.virtual && deadline <= this.clock) {
                 return this.wake();
             }
@@ -182,6 +212,40 @@ export class Host {
     }
 
     // --- inside ---------------------------------------------------------------------------
+
+    // Real clock: sets the next wake of the waiting delay, or ends the wait when its deadline
+    // has come (false then).
+    armTimer() {
+        const w = this.waiting;
+        const clamp = this.nesting >= CLAMPED_NESTING ? TIMER_CLAMP_MS : 0;
+        const next = nextWake(this.start + w.deadline, performance.now(), clamp);
+        if (!next) {
+            this.wake();
+            return false;
+        }
+        if (next.task) {
+            this.channel.port2.postMessage(w.serial);
+            return true;
+        }
+        const level = this.nesting + 1;
+        this.timer = setTimeout(() => {
+            this.timer = 0;
+            ++this.wakes.timers;
+            this.nesting = level;
+            this.channel.port2.postMessage(0);  // the end of this task
+            if (this.waiting === w) this.armTimer();
+        }, next.timer);
+        return true;
+    }
+
+    // A task of the channel: the last part of the wait `serial`, or (0) the end of a timer's task.
+    onTask(serial) {
+        this.nesting = 0;
+        if (!serial) return;
+        ++this.wakes.tasks;
+        const w = this.waiting;
+        if (w && w.serial === serial) this.armTimer();
+    }
 
     wake() {
         const w = this.waiting;
