@@ -36,6 +36,13 @@ screen_cpu_limit=0.5
 intro_cpu_limit=1.0
 # A start that shows its first frame before a player notices a wait.
 first_frame_limit_ms=50
+# The intro as the player sees it, from its first picture to the board's, in the window and in the
+# browser: on time within 0.5% alone on its core, within 1% beside four busy loops.
+intro_quiet_ms=$(awk -v n=$intro_nominal_ms 'BEGIN { printf "%.0f", n * 0.005 }')
+intro_loaded_ms=$(awk -v n=$intro_nominal_ms 'BEGIN { printf "%.0f", n * 0.01 }')
+# A key during a sweep shows within the sweep's step and one refresh.
+sweep1_key_limit_ms=25.7
+sweep2_key_limit_ms=36.7
 # A key's frame within a few milliseconds, and never later than the next refresh.
 key_median_limit_ms=3
 refresh_ms=16.7
@@ -268,6 +275,19 @@ else
         "$(verdict "$intro_ms <= $intro_limit_ms")"
 fi
 
+# The intro's length as the player saw it: row WHAT MS LOAD (" under load" or empty).
+intro_row() {
+    local bound=$([ -n "$3" ] && echo "$intro_loaded_ms" || echo "$intro_quiet_ms")
+    local share=$([ -n "$3" ] && echo 1 || echo 0.5)
+    local limit="13.375 s ± ${share}% (± $bound ms)"
+    if [ -n "$2" ]; then
+        row "$1" "$(awk -v m="$2" 'BEGIN { printf "%.3f s", m / 1000 }')" "$limit" \
+            "$(verdict "$2 - $intro_nominal_ms <= $bound && $intro_nominal_ms - $2 <= $bound")"
+    else
+        row "$1" "${no_figure:-n/a (no figure)}" "$limit" NO
+    fi
+}
+
 # --- the window under Xvfb ------------------------------------------------------------------
 if ! command -v Xvfb >/dev/null; then
     row "the game and setup in their windows (Xvfb)" "n/a (no Xvfb)" "" "—"
@@ -276,10 +296,10 @@ else
     # Bounded, and its whole process group ended with it, so a program left behind cannot
     # hold up the table.
     status=0
-    timeout -k 5 240 "$root/bench/window_bench.sh" "$dist" >"$tmp/window.out" \
+    timeout -k 5 420 "$root/bench/window_bench.sh" "$dist" >"$tmp/window.out" \
         2>"$tmp/window.err" || status=$?
     if [ $status -eq 124 ] || [ $status -eq 137 ]; then
-        say "the window bench did not end within 240 s and was stopped"
+        say "the window bench did not end within 420 s and was stopped"
     fi
     why=$(tail -n 1 "$tmp/window.err" 2>/dev/null)
     no_figure="n/a (window bench: ${why:-no figure})"
@@ -322,6 +342,22 @@ else
     else
         row "$what" "$no_figure" "$limit" NO
     fi
+    for load in "" " under load"; do
+        ms=$(sed -n "s/^intro in the window$load: \([0-9]*\) ms$/\1/p" "$tmp/window.out")
+        intro_row "intro in the window, first picture to the board$load (Xvfb)" "$ms" "$load"
+    done
+    for sweep in first second; do
+        line=$(grep "^key in the $sweep sweep:" "$tmp/window.out" | head -n 1 || true)
+        limit=$([ $sweep = first ] && echo $sweep1_key_limit_ms || echo $sweep2_key_limit_ms)
+        what="key to the board during the intro's $sweep sweep (Xvfb)"
+        worst=$(sed -n 's/.*worst \([0-9.]*\) ms.*/\1/p' <<<"$line")
+        if [ -n "$worst" ]; then
+            row "$what" "${line#key in the $sweep sweep: }" "worst ≤ $limit ms (step and refresh)" \
+                "$(verdict "$worst <= $limit")"
+        else
+            row "$what" "$no_figure" "worst ≤ $limit ms (step and refresh)" NO
+        fi
+    done
 fi
 
 # --- the web package in headless Chromium -------------------------------------------------
@@ -329,7 +365,9 @@ fi
 web_rows=("web package: game.wasm and JavaScript, gzipped|≤ $web_size_limit_kib KiB"
           "web page: first frame after navigation (local server)|≤ $web_first_frame_limit_ms ms"
           "idle CPU of the page's tab on the board screen|≤ ${web_idle_cpu_limit}% of one core"
-          "key to canvas in the page|median < $refresh_ms ms (one animation frame)")
+          "key to canvas in the page|median < $refresh_ms ms (one animation frame)"
+          "intro in the page, first picture to the board (real clock)|13.375 s ± 0.5%"
+          "intro in the page, first picture to the board under load (real clock)|13.375 s ± 1%")
 web_missing() {
     local r
     for r in "${web_rows[@]}"; do row "${r%%|*}" "n/a ($1)" "${r#*|}" "—"; done
@@ -343,7 +381,7 @@ else
     if ! "$root/tools/build_web.sh" "$build/web" >"$build/web-build.log" 2>&1; then
         web_missing "the web build failed"
     else
-        timeout -k 5 120 env NODE_PATH="$root/tests/web/node_modules" \
+        timeout -k 5 180 env NODE_PATH="$root/tests/web/node_modules" \
             node "$root/bench/web_bench.mjs" "$build/web/site" \
             >"$tmp/web.out" 2>"$tmp/web.err" || true
         size=$(sed -n 's/^web size: \([0-9.]*\) KiB.*/\1/p' "$tmp/web.out")
@@ -365,6 +403,11 @@ else
         figure 2 "${idle:+$idle% of one core over 5 s}" "${idle:-0} <= $web_idle_cpu_limit"
         med=$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$key")
         figure 3 "${key#key to canvas: }" "${med:-99} < $refresh_ms"
+        for load in "" " under load"; do
+            ms=$(sed -n "s/^intro$load: \([0-9]*\) ms.*/\1/p" "$tmp/web.out")
+            no_figure="n/a (web bench: ${why:-no figure})"
+            intro_row "intro in the page, first picture to the board$load (real clock)" "$ms" "$load"
+        done
     fi
 fi
 
