@@ -219,11 +219,11 @@ std::uint64_t WindowBackend::now_ms() {
 void WindowBackend::wait_until(std::uint64_t deadline_ms, std::uint64_t length_ms) {
     const Clock::time_point deadline = start_ + std::chrono::milliseconds(deadline_ms);
     input_.begin(Recorder::Call::Delay, now_ms(), length_ms);
-    // The delay after one that ended at once sleeps for both: the program is never more than
-    // one short delay ahead of the host's clock.
-    const bool was_owed = owed_.has_value();
+    // A delay after one that ended at once may end at once too, where no picture can be shown
+    // before its end either: the program is never more than a refresh ahead of the host's
+    // clock, and wakes once a refresh in an animation that draws faster.
     owed_.reset();
-    sleep_until(deadline, may_owe_ && !was_owed, may_owe_);
+    sleep_until(deadline, may_owe_, may_owe_);
     input_.end(now_ms());
 }
 

@@ -71,7 +71,7 @@ TEST(FramePacing, ShowsAPictureAtTheFirstRefreshAfterItsTime) {
 
 // A sweep as the window runs it: a state drawn every `step` ms, each followed by a delay of the
 // step, the host's clock moved by the rules alone (pictures at their frame times, short delays
-// owed, the delay after an owed one sleeping for both), then a key wait. Each present shows the
+// owed), then a key wait. Each present shows the
 // state that stands at its time on the program's clock, at the first refresh after the one before
 // (or at the state's own time when that is later), and the sweep's last state shows.
 struct Present {
@@ -90,7 +90,6 @@ std::vector<Present> sweep(double step, double refresh, int states) {
     for (int k = 0; k < states; ++k) {
         waiting_since = host;
         const double deadline = (k + 1) * step;
-        const bool was_owed = owed.has_value();
         owed.reset();
         for (;;) {
             std::optional<FrameClock::time_point> frame;
@@ -105,7 +104,7 @@ std::vector<Present> sweep(double step, double refresh, int states) {
                 continue;
             }
             if (host >= deadline) break;
-            if (!was_owed && pc::may_owe_delay(pace, frame, at(host), at(deadline))) {
+            if (pc::may_owe_delay(pace, frame, at(host), at(deadline))) {
                 owed = drawn_at = deadline;
                 break;
             }
