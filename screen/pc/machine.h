@@ -11,10 +11,10 @@
 #include "backends/backend.h"
 #include "formats/driver_file.h"
 #include "formats/stroke_font.h"
+#include "disk/dos_path.h"
 #include "pc/delay_chain.h"
-#include "pc/dos_path.h"
-#include "pc/framebuffer.h"
-#include "pc/settings.h"
+#include "raster/framebuffer.h"
+#include "settings/settings.h"
 
 namespace pc {
 

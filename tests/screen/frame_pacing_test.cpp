@@ -2,7 +2,7 @@
 // refresh, a present that would make a delay late held back, but never past a quick animation's
 // frame; a short delay in which nothing can be shown ends at once, owed; a sweep's states each
 // shown on their step.
-#include "backends/frame_pacing.h"
+#include "backends/window/frame_pacing.h"
 
 #include <gtest/gtest.h>
 
