@@ -1,9 +1,10 @@
 // The PC in a window: the screen scaled up sharply, the keyboard, the speaker on the sound
 // device, and real time. Every wait sleeps in the window's event queue until its deadline or
 // the next event, so a key acts at once and a program waiting for one uses next to no CPU; a
-// delay shorter than a refresh in which nothing can be shown ends at once, and the program's
-// next delay sleeps for both. Pictures are shown while the program waits, each at the first
-// refresh after its time; a key that comes during a delay ends it a refresh early at most.
+// delay shorter than a refresh in which nothing can be shown ends at once, its time owed, and
+// the program's clock stands at its end meanwhile. Pictures are shown while the program waits,
+// each at the first refresh after its time; a key that comes during a delay ends it a refresh
+// early at most.
 #include <SDL.h>
 
 #include <algorithm>
