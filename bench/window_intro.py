@@ -3,8 +3,9 @@
 
 Starts the game on one core (with --load, four busy loops share that core), watches its window's
 pictures through the X server (Damage) and prints one line:
-  intro MS      the intro's length, from its first picture to the board's (the last picture
-                before the game rests); or with --key-at AT
+  intro MS      the intro's length, from its first picture (the white screen, not the window's
+                black before it) to the board's (the last picture before the game rests); or
+                with --key-at AT
   key MS        the time from a key typed AT ms after the first picture (in a sweep) to the
                 first picture of the board it brings, told by its size: the board repaints most
                 of the screen, a sweep's step a few strips.
@@ -27,12 +28,28 @@ BOARD_AREA = 640 * 480 // 3  # pixels a picture repaints at least, to be the boa
 xtest = ctypes.CDLL("libXtst.so.6")
 xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 xlib.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+xlib.XGetImage.restype = ctypes.c_void_p
+xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                           ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+xlib.XDestroyImage.argtypes = [ctypes.c_void_p]
 
 
 def damage_area(event):
     """Pixels of a DamageNotify's rectangle (at byte 64: x, y, width, height as shorts)."""
     raw = ctypes.string_at(ctypes.addressof(event), 72)
     return int.from_bytes(raw[68:70], "little") * int.from_bytes(raw[70:72], "little")
+
+
+def lit(display, window):
+    """Whether the window shows a picture of the program's: the intro's first is white, the
+    window's own background before it black."""
+    image = xlib.XGetImage(display, window, 8, 8, 1, 1, 0xFFFFFFFF, 2)  # ZPixmap
+    if not image:
+        return False
+    data = ctypes.c_void_p.from_address(image + 16).value
+    pixel = ctypes.string_at(data, 4)
+    xlib.XDestroyImage(image)
+    return pixel[:3] != b"\0\0\0"
 
 
 def main():
@@ -82,6 +99,9 @@ def main():
             if batch:
                 now = time.monotonic()
                 if first is None:
+                    # The window shows black from its mapping until the program's first picture.
+                    if not lit(display, window):
+                        continue
                     first = now
                 last = now
                 if key_sent is not None and shown is None and batch >= BOARD_AREA:
