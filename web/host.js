@@ -2,26 +2,19 @@
 // its clock, its keys, its waits, its frames and its speaker. The program calls in through
 // `Module.host`; the page calls press() and stop().
 
-// A browser timer fires at the earliest after its delay rounded down to a whole millisecond, and
-// one set from a chain of timers (the program's delays, each resumed by the last one's timer) is
-// held back to 4 ms whatever it asks. So a delay waits by timers of whole milliseconds rounded
-// up, never early, and what is left below the clamp in tasks of a message channel, whose timers
-// are nested in nothing.
+// A timer's delay is rounded down to whole milliseconds, and one set from a chain of timers is
+// held back to 4 ms: a delay waits by timers rounded up, and below the clamp in a message task.
 export const TIMER_CLAMP_MS = 4;
-// Timers set at this nesting level or deeper get the clamp (the page's standard says past 5, and
-// Chromium counts one sooner).
+// Timers set from a task this deep in a chain of timers get the clamp (the standard: past 5).
 export const CLAMPED_NESTING = 4;
 
-// The next wake of a wait for `deadline` asked at `now` (both of performance.now()), where a timer
-// set now would wait at least `clamp` ms: null when the deadline has come, { timer: ms } for a
-// timer of whole milliseconds, or { task: true } for a task of its own at once.
+// The next wake of a wait for `deadline` at `now` (performance.now()), where a timer set now waits
+// at least `clamp` ms: null (the deadline has come), { timer: ms }, or { task: true } at once.
 export function nextWake(deadline, now, clamp) {
     const left = deadline - now;
     if (left <= 0) return null;
     const ms = Math.ceil(left);
-    // Below a millisecond a timer can only be late; below the clamp, so would one set here.
-    if (left < 1 || ms < clamp) return { task: true };
-    return { timer: ms };
+    return left < 1 || ms < clamp ? { task: true } : { timer: ms };
 }
 
 // A picture waiting for the next animation frame, shown from the program's memory.
@@ -91,13 +84,12 @@ export class Host {
         this.keyLog = [];
         this.waiting = null;
         this.timer = 0;
-        // The timer nesting level of the task that runs now, as far as this host's timers go;
-        // a message of the channel's resets it once a timer's task is over.
+        // The timer nesting level of the running task, as far as this host's timers go.
         this.nesting = 0;
         this.channel = new MessageChannel();
         this.channel.port1.onmessage = (event) => this.onTask(event.data);
-        this.tasks = 0;  // serial of the wait that a posted task belongs to
-        this.wakes = { timers: 0, tasks: 0 };  // for the page's bench
+        this.tasks = 0;  // serial of the waits
+        this.wakes = { timers: 0, tasks: 0 };  // for the bench
         this.stopping = false;
         this.ended = false;
         this.idleWaiters = [];
@@ -216,8 +208,7 @@ export class Host {
 
     // --- inside ---------------------------------------------------------------------------
 
-    // Real clock: sets the next wake of the waiting delay, or ends the wait when its deadline
-    // has come (false then).
+    // Real clock: sets the waiting delay's next wake; false when it has ended.
     armTimer() {
         const w = this.waiting;
         const clamp = this.nesting >= CLAMPED_NESTING ? TIMER_CLAMP_MS : 0;
@@ -235,13 +226,13 @@ export class Host {
             this.timer = 0;
             ++this.wakes.timers;
             this.nesting = level;
-            this.channel.port2.postMessage(0);  // the end of this task
+            this.channel.port2.postMessage(0);  // after this task
             if (this.waiting === w) this.armTimer();
         }, next.timer);
         return true;
     }
 
-    // A task of the channel: the last part of the wait `serial`, or (0) the end of a timer's task.
+    // A message task: the rest of wait `serial`, or (0) the end of a timer's task.
     onTask(serial) {
         this.nesting = 0;
         if (!serial) return;
