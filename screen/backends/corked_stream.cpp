@@ -2,21 +2,37 @@
 
 namespace pc {
 
-void CorkedStream::ready() {
-    state_ = State::Corked;
-    if (!tone_.silent()) start();
-}
-
 void CorkedStream::set_tone(int hz) {
     tone_.set_frequency(hz);
     if (tone_.silent()) return;
-    if (state_ == State::Corked) {
+    switch (state_) {
+        case State::Closed:
+            state_ = State::Opening;
+            stream_.open();
+            break;
+        case State::Corked:
+            stream_.cancel_rest();
+            start();
+            break;
+        case State::Draining:
+            // The fade out still plays: the tone follows it, its fade in whole.
+            stream_.cancel_drain();
+            state_ = State::Playing;
+            if (write(stream_.writable())) drain();
+            break;
+        case State::Opening:
+        case State::Playing:
+            break;
+    }
+}
+
+void CorkedStream::ready() {
+    if (state_ != State::Opening) return;
+    state_ = State::Corked;
+    if (tone_.silent()) {
+        stream_.rest();  // the tone that opened it stopped before it was there
+    } else {
         start();
-    } else if (state_ == State::Draining) {
-        // The fade out still plays: the tone follows it, its fade in whole.
-        stream_.cancel_drain();
-        state_ = State::Playing;
-        if (write(stream_.writable())) drain();
     }
 }
 
@@ -36,6 +52,18 @@ void CorkedStream::drained() {
     if (state_ != State::Draining) return;
     stream_.cork(true);
     state_ = State::Corked;
+    stream_.rest();
+}
+
+void CorkedStream::rested() {
+    if (state_ != State::Corked) return;
+    stream_.close();
+    state_ = State::Closed;
+}
+
+void CorkedStream::lost() {
+    stream_.close();
+    state_ = State::Closed;
 }
 
 bool CorkedStream::write(std::size_t count) {

@@ -26,11 +26,13 @@ SdlSpeaker::SdlSpeaker(int volume) : feed_(volume) {
     want.userdata = this;
     // Opened paused: SDL's sound thread plays silence without asking for samples.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    // Without a device the sound subsystem would still look for one every few seconds.
-    if (device_ == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // Without a device the sound subsystem would still look for one every few seconds; its
+    // end waits for its search thread, some 100 ms, which the program does not wait for.
+    if (device_ == 0) quit_ = std::thread([] { SDL_QuitSubSystem(SDL_INIT_AUDIO); });
 }
 
 SdlSpeaker::~SdlSpeaker() {
+    if (quit_.joinable()) quit_.join();
     if (device_ == 0) return;
     if (!silent()) {
         for (int waited = 0; waited < 40 && !silent(); waited += 2) SDL_Delay(2);
