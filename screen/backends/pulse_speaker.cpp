@@ -20,12 +20,12 @@ namespace {
 // The stream's buffer, and how much of it the server asks for at a time while a tone plays:
 // a change of tone is heard within the buffer, and a tone wakes the program once a request.
 // A tone's start does not wait for either: its first buffer is written as it is uncorked.
-constexpr int kBufferMs = 30;
-constexpr int kRequestMs = 10;
-// How long a stream stays corked before it is closed. A corked stream holds the server's sink
-// to the short period it asked for; a server that suspends an idle sink (PulseAudio does after
-// 5 s) sleeps all the same, and one that does not sleeps once the stream is closed.
-constexpr int kRestMs = 10000;
+constexpr int kBufferMs = 50;
+constexpr int kRequestMs = 20;
+// How long a stream stays corked before it is closed: through the pauses of a blink. A corked
+// stream holds the server's sink to the short period it asked for (the server renders silence
+// some 200 times a second for it); a closed one lets the sink sleep.
+constexpr int kRestMs = 750;
 // How long the first tone waits for the server to answer; a server slower than this is
 // waited for no more, and tones sound once it is there.
 constexpr auto kConnectWait = std::chrono::milliseconds(500);
