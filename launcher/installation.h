@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/dos_path.h"
+#include "disk/dos_path.h"
 
 namespace launcher {
 

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "backends/backend.h"
+#include "settings/program_end.h"
 #include "installation.h"
 #include "options.h"
-#include "pc/settings.h"
+#include "settings/settings.h"
 #include "text.h"
 
 namespace fs = std::filesystem;

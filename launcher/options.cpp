@@ -3,7 +3,7 @@
 #include <array>
 #include <charconv>
 
-#include "pc/settings.h"
+#include "settings/settings.h"
 #include "text.h"
 
 namespace launcher {

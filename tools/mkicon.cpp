@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kSide = 256;  // the drawing, in screen pixels, at the top-left of the screen
+constexpr int kSide = 256;           // the drawing, in screen pixels, at the top-left of the screen
+constexpr int kLargest = 2 * kSide;  // larger sizes would only repeat pixels more
 constexpr int kCell = 80;
 constexpr int kGrid = 8;  // from the board's edge to the first line
 
@@ -45,7 +46,8 @@ void draw_icon() {
         line(kGrid + 16 + d, kGrid + 16, kSide - kGrid - 16 + d, kSide - kGrid - 16);
 }
 
-// The drawing scaled to `size` x `size`: each pixel the mean of the screen pixels it covers.
+// The drawing scaled to `size` x `size`: each pixel the mean of the screen pixels it covers
+// (above the drawing's own size, the one pixel it falls on).
 std::vector<pc::Rgb> scaled(int size) {
     pc::Machine& pc = pc::machine();
     const auto& palette = pc.driver().palette;
@@ -126,8 +128,8 @@ int main(int argc, char** argv) {
     std::vector<int> sizes;
     for (int i = 3; i < argc; ++i) {
         int size = std::atoi(argv[i]);
-        if (size < 1 || size > kSide) {
-            std::fprintf(stderr, "mkicon: size '%s' is not from 1 to %d\n", argv[i], kSide);
+        if (size < 1 || size > kLargest) {
+            std::fprintf(stderr, "mkicon: size '%s' is not from 1 to %d\n", argv[i], kLargest);
             return 2;
         }
         sizes.push_back(size);

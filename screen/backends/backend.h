@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <string>
 
-#include "formats/driver_file.h"
-#include "pc/framebuffer.h"
+#include "raster/framebuffer.h"
+#include "raster/palette.h"
+#include "settings/program_end.h"
 
 namespace pc {
 
@@ -16,12 +16,6 @@ struct Settings;
 
 // Key codes typed and not yet read, oldest first.
 using KeyQueue = std::deque<std::uint8_t>;
-
-// Ends the run from wherever it is thrown; run_program turns it into the exit status.
-struct ProgramEnd {
-    int status;
-    std::string message;  // one line for standard error, or empty
-};
 
 class Backend {
 public:

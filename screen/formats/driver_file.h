@@ -10,16 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "pc/framebuffer.h"
+#include "raster/framebuffer.h"
+#include "raster/palette.h"
 
 namespace pc {
-
-struct Rgb {
-    std::uint8_t r, g, b;
-};
-
-// The sixteen colours of the screen, the palette the driver file carries.
-extern const std::array<Rgb, 16> kStandardPalette;
 
 struct DriverData {
     std::array<Rgb, 16> palette{};

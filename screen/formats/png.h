@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "formats/driver_file.h"
-#include "pc/framebuffer.h"
+#include "raster/framebuffer.h"
 
 namespace pc {
 

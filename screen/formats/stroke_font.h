@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/framebuffer.h"
+#include "raster/framebuffer.h"
 
 namespace pc {
 

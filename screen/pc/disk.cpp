@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "pc/disk_limits.h"
-#include "pc/disk_stream.h"
+#include "disk/disk_stream.h"
 #include "pc/machine.h"
 
 extern char** environ;
@@ -205,7 +205,7 @@ DosFile* dos_fopen(const char* path, const char* mode) {
     pc::DosDrive& drive = pc::machine().drive();
     auto host = drive.resolve(path);
     if (!host) return nullptr;
-    std::unique_ptr<pc::HostStream> file = pc::open_host_stream(*host, kind);
+    std::unique_ptr<pc::HostStream> file = pc::open_host_stream(*host, kind, &pc::disk_faults());
     if (!file) return nullptr;
     file->grant_run = file->writing() && drive.holds(*host) && pc::names_program(*host);
     pc::OpenFiles& files = pc::open_files();
@@ -336,7 +336,7 @@ int dos_mkdir(const char* path) {
     if (!host) return -1;
     std::error_code ec;
     if (fs::symlink_status(*host, ec).type() != fs::file_type::not_found) return -1;
-    pc::disk_step();
+    pc::disk_step(&pc::disk_faults());
     return ::mkdir(host->c_str(), 0777) == 0 ? 0 : -1;
 }
 
@@ -347,7 +347,7 @@ int dos_remove(const char* path) {
     std::error_code ec;
     fs::file_status status = fs::symlink_status(*host, ec);
     if (ec || fs::is_directory(status)) return -1;
-    pc::disk_step();
+    pc::disk_step(&pc::disk_faults());
     return ::unlink(host->c_str()) == 0 ? 0 : -1;
 }
 
@@ -361,7 +361,7 @@ int dos_rmdir(const char* path) {
     // The drive itself and the current directory stay, as on DOS.
     fs::path real = fs::canonical(*host, ec);
     if (ec || real == drive.root() || real == drive.current()) return -1;
-    pc::disk_step();
+    pc::disk_step(&pc::disk_faults());
     return ::rmdir(host->c_str()) == 0 ? 0 : -1;
 }
 

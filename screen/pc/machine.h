@@ -11,9 +11,9 @@
 #include "backends/backend.h"
 #include "formats/driver_file.h"
 #include "formats/stroke_font.h"
-#include "pc/dos_path.h"
-#include "pc/framebuffer.h"
-#include "pc/settings.h"
+#include "disk/dos_path.h"
+#include "raster/framebuffer.h"
+#include "settings/settings.h"
 
 namespace pc {
 

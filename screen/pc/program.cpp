@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "pc/machine.h"
-#include "pc/settings.h"
+#include "settings/settings.h"
 
 int run_program(const char* title, void (*body)()) {
     int status = 0;

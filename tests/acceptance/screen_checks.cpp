@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "formats/driver_file.h"
-#include "pc/framebuffer.h"
+#include "raster/framebuffer.h"
 
 namespace acceptance {
 

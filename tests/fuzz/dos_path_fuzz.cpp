@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "pc/dos_path.h"
+#include "disk/dos_path.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "backends/key_script.h"
+#include "backends/input/key_script.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "formats/stroke_font.h"
-#include "pc/framebuffer.h"
+#include "raster/framebuffer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/tone.h"
+#include "backends/window/sound/tone.h"
 #include "game.h"
 #include "game_rig.h"
 #include "pc/machine.h"

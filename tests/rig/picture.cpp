@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "formats/png.h"
-#include "pc/framebuffer.h"
+#include "raster/framebuffer.h"
 #include "pc/machine.h"
 #include "rig/png_read.h"
 #include "rig/testing.h"

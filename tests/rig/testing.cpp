@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "backends/headless_backend.h"
+#include "backends/headless/headless_backend.h"
 #include "screen/graph.h"
 
 namespace pc::testing {

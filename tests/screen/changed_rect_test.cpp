@@ -1,5 +1,5 @@
 // What a present sends: after any drawing and presents, the window shows the framebuffer.
-#include "backends/changed_rect.h"
+#include "backends/window/present/changed_rect.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/framebuffer.h"
+#include "raster/framebuffer.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The speaker's stream on a sound server: corked while nothing sounds, uncorked with a buffer
 // written for a tone, drained once a fade out is written and corked only when it has played.
-#include "backends/corked_stream.h"
+#include "backends/window/sound/corked_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/tone.h"
+#include "backends/window/sound/tone.h"
 
 namespace {
 

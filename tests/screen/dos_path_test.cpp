@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "pc/dos_path.h"
+#include "disk/dos_path.h"
 #include "rig/temp_folder.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The window's frame pacing: one present a refresh, a picture the refresh holds back shown as
 // a short delay ends, and a present that would make a delay late held back, but never past a
 // quick animation's frame; a short delay in which nothing can be shown ends at once, owed.
-#include "backends/frame_pacing.h"
+#include "backends/window/frame_pacing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The window's keys as the PC's codes: key presses, typed text, and the keypad.
-#include "backends/key_map.h"
+#include "backends/window/key_map.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Key scripts: key names and their codes, the commands and their times, and odd scripts (a
 // byte order mark, stray control bytes, a folder, a pipe, a device or a socket named as the
 // script, a script or a line far too long).
-#include "backends/key_script.h"
+#include "backends/input/key_script.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "pc/framebuffer.h"
+#include "raster/framebuffer.h"
 #include "rig/testing.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "backends/backend.h"
-#include "backends/headless_backend.h"
-#include "backends/recorder.h"
-#include "pc/settings.h"
+#include "backends/headless/headless_backend.h"
+#include "backends/input/recorder.h"
+#include "settings/settings.h"
 #include "rig/temp_folder.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The names of the window's screenshots: the title's words, then the time.
-#include "backends/screenshot.h"
+#include "backends/window/screenshot.h"
 
 #include <gtest/gtest.h>
 

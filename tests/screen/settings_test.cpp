@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "backends/backend.h"
-#include "pc/settings.h"
-#include "pc/settings_file.h"
+#include "settings/settings.h"
+#include "settings/settings_file.h"
 #include "rig/temp_folder.h"
 
 namespace {

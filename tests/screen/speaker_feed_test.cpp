@@ -1,13 +1,13 @@
 // The sound device paused while nothing sounds: it plays what the tone generator would play,
 // sample for sample, fades whole, and is paused after the buffer that ends a fade out.
-#include "backends/speaker_feed.h"
+#include "backends/window/sound/speaker_feed.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "backends/tone.h"
+#include "backends/window/sound/tone.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // SIGINT and SIGTERM in a window's program: before the watcher runs (SDL still starting) a stop
 // ends the process at once with status 0; once it runs, a stop is noted for the program's next
 // look and the process goes on.
-#include "backends/stop_signals.h"
+#include "backends/window/stop_signals.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

@@ -1,5 +1,5 @@
 // The speaker's samples: pitch, silence, fades, a change of pitch and band-limiting.
-#include "backends/tone.h"
+#include "backends/window/sound/tone.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The page's keys as the PC's codes: browser key presses by the window's rules.
-#include "backends/web_keys.h"
+#include "backends/web/web_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -15,10 +15,22 @@ function chromiumPath() {
     return process.env.DORVALEN_CHROMIUM || '/usr/bin/chromium';
 }
 
-// Starts the server and the browser; close() ends both and removes the profile.
-export async function openBrowser() {
-    if (!SITE) throw new Error('DORVALEN_WEB_SITE names no built web package (the folder of index.html)');
-    const { server, url } = await serve(SITE);
+// Starts the server and the browser; close() ends both and removes the profile. restartServer()
+// serves the folder anew on the same address, as a second ./play.sh --web does.
+export async function openBrowser({ site = SITE } = {}) {
+    if (!site) throw new Error('DORVALEN_WEB_SITE names no built web package (the folder of index.html)');
+    let { server, url } = await serve(site);
+    // The bytes the server has sent, headers included (the bench's first and returning visits).
+    let sent = 0;
+    const sockets = new Set();
+    const count = (server) => server.on('connection', (socket) => {
+        sockets.add(socket);
+        socket.on('close', () => {
+            sent += socket.bytesWritten;
+            sockets.delete(socket);
+        });
+    });
+    count(server);
     const profile = mkdtempSync(join(tmpdir(), 'dorvalen-chromium-'));
     const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
         '--disable-component-update', '--disable-sync', '--mute-audio'];
@@ -29,17 +41,34 @@ export async function openBrowser() {
     });
     return {
         url, browser,
+        async restartServer() {
+            const { port } = server.address();
+            // The browser's connections are kept alive; they are cut, as a stopped server cuts them.
+            const closed = new Promise((resolve) => server.close(resolve));
+            server.closeAllConnections();
+            await closed;
+            ({ server } = await serve(site, port));
+            count(server);
+        },
+        bytesSent() {
+            let bytes = sent;
+            for (const socket of sockets) bytes += socket.bytesWritten;
+            return bytes;
+        },
         async close() {
             await browser.close();
             server.close();
+            server.closeAllConnections?.();
             rmSync(profile, { recursive: true, force: true });
         },
     };
 }
 
-// A page of the package, loaded and waiting for its first gesture. `query`: "clock=virtual".
-export async function openPage(session, query = 'clock=virtual') {
-    const page = await session.browser.newPage();
+// A page of the package, loaded and waiting for its first gesture. `query`: "clock=virtual";
+// `options` those of puppeteer's newPage ({ type: 'window' }: a window of its own, shown
+// beside the others rather than behind them).
+export async function openPage(session, query = 'clock=virtual', options = {}) {
+    const page = await session.browser.newPage(options);
     page.errors = [];
     page.on('pageerror', (error) => page.errors.push(error.message));
     await page.goto(`${session.url}?${query}`);
@@ -102,6 +131,12 @@ export async function canvasRgb(page) {
 // key press at its time, each shot handed to `onShot(name, rgb)`. Then lets the program run
 // to its end and returns its exit status.
 export async function playScript(page, events, onShot) {
+    await playEvents(page, events, onShot);
+    return finish(page);
+}
+
+// Plays timed events as playScript does and leaves the program waiting after the last.
+export async function playEvents(page, events, onShot) {
     for (const event of events) {
         await advanceTo(page, event.at);
         if (event.press) {
@@ -111,7 +146,6 @@ export async function playScript(page, events, onShot) {
             await onShot(event.shot, await canvasRgb(page));
         }
     }
-    return finish(page);
 }
 
 // Lets the run go on by its own delays until it ends; a key wait left unanswered is the end

@@ -1,0 +1,103 @@
+#include "backends/window/display_wait.h"
+
+#include <SDL_syswm.h>
+#include <dlfcn.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+
+#include "backends/window/stop_signals.h"
+
+namespace pc {
+
+namespace {
+
+// A program that tests for keys without ever sleeping still hears the display this often.
+constexpr auto kLongestDeaf = std::chrono::milliseconds(2);
+
+class X11Wait : public DisplayWait {
+  public:
+    using Queued = int (*)(Display*, int);
+    using Flush = int (*)(Display*);
+    using NextRequest = unsigned long (*)(Display*);
+
+    X11Wait(Display* display, Queued queued, Flush flush, NextRequest next_request)
+        : display_(display), queued_(queued), flush_(flush), next_request_(next_request) {
+        fds_[0] = {.fd = ConnectionNumber(display), .events = POLLIN, .revents = 0};
+        fds_[1] = {.fd = StopSignals::wake_fd(), .events = POLLIN, .revents = 0};
+    }
+
+    bool events_waiting() override {
+        // Xlib reads events into its own queue while it waits for a reply (a present's sync):
+        // the connection then has nothing more to read, but the events wait all the same.
+        if (readable_ || queued_(display_, QueuedAlready) > 0 ||
+            SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+            return true;
+        }
+        if (FrameClock::now() - checked_ >= kLongestDeaf) look(0);
+        return readable_;
+    }
+
+    void pumped() override { readable_ = false; }
+
+    void sleep_until(FrameClock::time_point until) override {
+        if (events_waiting()) return;
+        // What SDL asked of the display since the last flush may still sit in Xlib's buffer.
+        // The flush also reads the connection: events it reads would not end the sleep.
+        if (const unsigned long next = next_request_(display_); next != flushed_before_) {
+            flush_(display_);
+            flushed_before_ = next_request_(display_);
+            if (queued_(display_, QueuedAlready) > 0) {
+                readable_ = true;
+                return;
+            }
+        }
+        auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - FrameClock::now());
+        look(std::max<std::int64_t>(left.count(), 0));
+    }
+
+  private:
+    // Polls the connection for `ns` at most.
+    void look(std::int64_t ns) {
+        const timespec wait{.tv_sec = static_cast<time_t>(ns / 1'000'000'000),
+                            .tv_nsec = static_cast<long>(ns % 1'000'000'000)};
+        const nfds_t count = fds_[1].fd >= 0 ? 2 : 1;
+        int got = ppoll(fds_.data(), count, &wait, nullptr);
+        checked_ = FrameClock::now();
+        // An error or a broken connection is for SDL to meet and report.
+        if (got < 0 && errno != EINTR) readable_ = true;
+        if (got > 0 && fds_[0].revents != 0) readable_ = true;
+    }
+
+    Display* display_;
+    Queued queued_;
+    Flush flush_;
+    NextRequest next_request_;
+    unsigned long flushed_before_ = 0;  // the next request's number at the last flush
+    std::array<pollfd, 2> fds_{};
+    bool readable_ = true;  // until SDL has been asked once
+    FrameClock::time_point checked_{};
+};
+
+}  // namespace
+
+std::unique_ptr<DisplayWait> DisplayWait::make(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
+    // The X library that SDL's x11 driver has loaded, and stays loaded while SDL runs.
+    void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!library) return nullptr;
+    auto queued = reinterpret_cast<X11Wait::Queued>(dlsym(library, "XEventsQueued"));
+    auto flush = reinterpret_cast<X11Wait::Flush>(dlsym(library, "XFlush"));
+    auto next_request = reinterpret_cast<X11Wait::NextRequest>(dlsym(library, "XNextRequest"));
+    dlclose(library);
+    if (!queued || !flush || !next_request || !info.info.x11.display) return nullptr;
+    return std::make_unique<X11Wait>(info.info.x11.display, queued, flush, next_request);
+}
+
+}  // namespace pc

@@ -1,0 +1,69 @@
+#include "backends/window/sound/sdl_speaker.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "backends/window/stop_signals.h"
+
+namespace pc {
+
+namespace {
+
+// Samples of one sound buffer: 10.7 ms at 48 kHz, so a tone starts within about 20 ms.
+constexpr int kAudioBufferSamples = 512;
+
+}  // namespace
+
+SdlSpeaker::SdlSpeaker(int volume) : feed_(volume) {
+    QuietStderr quiet;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    SDL_AudioSpec want{};
+    want.freq = ToneGenerator::kSampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = kAudioBufferSamples;
+    want.callback = &SdlSpeaker::feed;
+    want.userdata = this;
+    // Opened paused: SDL's sound thread plays silence without asking for samples.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    // Without a device the sound subsystem would still look for one every few seconds; its
+    // end waits for its search thread, some 100 ms, which the program does not wait for.
+    if (device_ == 0) quit_ = std::thread([] { SDL_QuitSubSystem(SDL_INIT_AUDIO); });
+}
+
+SdlSpeaker::~SdlSpeaker() {
+    if (quit_.joinable()) quit_.join();
+    if (device_ == 0) return;
+    if (!silent()) {
+        for (int waited = 0; waited < 40 && !silent(); waited += 2) SDL_Delay(2);
+        SDL_Delay(kAudioBufferSamples * 1000 / ToneGenerator::kSampleRate + 1);
+    }
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlSpeaker::set_tone(int hz) {
+    if (device_ == 0) return;
+    SDL_LockAudioDevice(device_);
+    // The sound thread goes on at its pace while paused: the tone starts with its next buffer.
+    if (feed_.set_tone(hz)) SDL_PauseAudioDevice(device_, 0);
+    SDL_UnlockAudioDevice(device_);
+}
+
+bool SdlSpeaker::silent() {
+    SDL_LockAudioDevice(device_);
+    bool quiet = feed_.silent();
+    SDL_UnlockAudioDevice(device_);
+    return quiet;
+}
+
+void SdlSpeaker::feed(void* speaker, Uint8* stream, int bytes) {
+    auto* self = static_cast<SdlSpeaker*>(speaker);
+    // Paused from the sound thread itself, after this buffer: what it was given still plays.
+    if (self->feed_.fill(reinterpret_cast<std::int16_t*>(stream),
+                         static_cast<std::size_t>(bytes) / 2)) {
+        SDL_PauseAudioDevice(self->device_, 1);
+    }
+}
+
+}  // namespace pc
