@@ -9,8 +9,11 @@ namespace pc {
 
 namespace {
 
-// Samples of one sound buffer: 10.7 ms at 48 kHz, so a tone starts within about 20 ms.
-constexpr int kAudioBufferSamples = 512;
+// Samples of one sound buffer: 21.3 ms at 48 kHz, so a tone starts within about 40 ms. SDL's
+// sound thread wakes once a buffer whether the device is paused or not, and each wake costs
+// about as much as the samples it asks for: a buffer of 10.7 ms made half a percent of a core
+// on a silent screen.
+constexpr int kAudioBufferSamples = 1024;
 
 }  // namespace
 
