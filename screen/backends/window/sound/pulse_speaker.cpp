@@ -59,6 +59,7 @@ struct PulseCalls {
     decltype(&pa_stream_writable_size) stream_writable_size;
     decltype(&pa_stream_write) stream_write;
     decltype(&pa_stream_cork) stream_cork;
+    decltype(&pa_stream_trigger) stream_trigger;
     decltype(&pa_stream_drain) stream_drain;
     decltype(&pa_context_rttime_new) rttime_new;
     decltype(&pa_rtclock_now) rtclock_now;
@@ -101,6 +102,7 @@ const PulseCalls* pulse_calls() {
                          load(l, "pa_stream_writable_size", p.stream_writable_size) &&
                          load(l, "pa_stream_write", p.stream_write) &&
                          load(l, "pa_stream_cork", p.stream_cork) &&
+                         load(l, "pa_stream_trigger", p.stream_trigger) &&
                          load(l, "pa_stream_drain", p.stream_drain) &&
                          load(l, "pa_context_rttime_new", p.rttime_new) &&
                          load(l, "pa_rtclock_now", p.rtclock_now) &&
@@ -248,6 +250,10 @@ struct PulseSpeaker::Stream : StreamControl {
         if (pa_operation* o = pa.stream_cork(stream, corked ? 1 : 0, nullptr, nullptr)) {
             pa.operation_unref(o);
         }
+        if (corked) return;
+        // The server may ask for a little less than it waits for before it plays (2 bytes
+        // less in PulseAudio 16): what was written plays at once all the same.
+        if (pa_operation* o = pa.stream_trigger(stream, nullptr, nullptr)) pa.operation_unref(o);
     }
     void drain() override { draining = pa.stream_drain(stream, &Stream::on_drained, this); }
     void cancel_drain() override {
