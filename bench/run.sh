@@ -327,7 +327,7 @@ window_rows() {
                 "≤ ${limit}% of one core (the server: a tone sounds)" "$(verdict "$pct <= $limit")"
         else
             row "$what" "${pct}%, server ${spct}% of one core over $over" \
-                "≤ ${limit}% of one core each" \
+                "≤ ${limit}% of one core, the server ≤ ${server_cpu_limit}%" \
                 "$(verdict "$pct <= $limit && $spct <= $server_cpu_limit")"
         fi
     done
