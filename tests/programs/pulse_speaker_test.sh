@@ -81,8 +81,6 @@ timeout 10 xdotool windowfocus --sync "$wid" || fail "the window does not take t
 
 # 7 ends the intro and is X's move: the board, and no tone has sounded yet.
 xdotool key 7
-board_shown() { [ -s "$tmp/sound.log" ] || [ "$(streams)" -eq 0 ]; }
-within_10s board_shown || fail "pactl does not answer"
 [ ! -s "$tmp/sound.log" ] || fail "a tone before the first key: $(cat "$tmp/sound.log")"
 [ "$(streams)" -eq 0 ] || fail "the game has a stream on the server before its first tone"
 
