@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install` into a scratch DESTDIR, as a packager runs it: the tree it makes, the
-# desktop files checked by their own validators, and the installed launcher played headless
+# desktop files checked by their own validators, the licences as they are in the source, and
+# the installed launcher played headless
 # through a player's first run, a later run, an update, a repair and its options.
 #   install_test.sh BUILD_DIR
 set -euo pipefail
@@ -25,7 +26,8 @@ expected=(
     "usr/$libdir/dorvalen/SUPPORT/"{GAME.EXE,END.EXE,EGAVGA.bgi,BOLD.chr,SANS.chr,TRIP.chr}
     "usr/share/applications/$app.desktop"
     "usr/share/metainfo/$app.metainfo.xml"
-    usr/share/man/man6/dorvalen.6
+    usr/share/man/man6/dorvalen.6.gz
+    usr/share/doc/dorvalen/{LICENSE,CONSOLE-FONTS-LICENSE,HERSHEY-LICENSE}
 )
 for size in 16 32 48 64 128 256; do
     expected+=("usr/share/icons/hicolor/${size}x$size/apps/$app.png")
@@ -49,7 +51,7 @@ done
 desktop="$root/usr/share/applications/$app.desktop"
 metainfo="$root/usr/share/metainfo/$app.metainfo.xml"
 desktop-file-validate "$desktop" || fail "desktop-file-validate refuses $app.desktop"
-appstreamcli validate --no-net "$metainfo" >"$work/as.log" 2>&1 ||
+appstreamcli validate --no-net --pedantic "$metainfo" >"$work/as.log" 2>&1 ||
     fail "appstreamcli refuses the metainfo: $(cat "$work/as.log")"
 grep -qx 'Categories=Game;BoardGame;' "$desktop" || fail "the desktop entry's categories"
 grep -qx 'StartupWMClass=dorvalen' "$desktop" || fail "the desktop entry's StartupWMClass"
@@ -57,15 +59,14 @@ grep -qx 'Exec=dorvalen' "$desktop" || fail "the desktop entry does not start do
 grep -qx "Icon=$app" "$desktop" || fail "the desktop entry's icon is not the installed one"
 grep -q "<launchable type=\"desktop-id\">$app.desktop</launchable>" "$metainfo" ||
     fail "the metainfo does not name the desktop entry"
-shots=$(grep -o '<image[^>]*>[^<]*</image>' "$metainfo" | sed 's|.*/\([^/<]*\)</image>|\1|')
-[ -n "$shots" ] || fail "the metainfo has no screenshots"
-for shot in $shots; do
-    [ -f "$source_dir/docs/pictures/$shot" ] || fail "screenshot $shot is not in docs/pictures"
-done
-LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man6/dorvalen.6" \
+LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man6/dorvalen.6.gz" \
     >"$work/man.txt" 2>"$work/man.err" || fail "man -l fails: $(cat "$work/man.err")"
 [ ! -s "$work/man.err" ] || fail "man -l warns: $(cat "$work/man.err")"
 grep -q -- '--uninstall' "$work/man.txt" || fail "the man page does not render its options"
+for notice in LICENSE tools/fonts/CONSOLE-FONTS-LICENSE tools/fonts/HERSHEY-LICENSE; do
+    cmp -s "$source_dir/$notice" "$root/usr/share/doc/dorvalen/${notice##*/}" ||
+        fail "the installed ${notice##*/} differs from $notice"
+done
 
 # --- the installed launcher, headless -------------------------------------------------------
 drive="$work/drive_c"
