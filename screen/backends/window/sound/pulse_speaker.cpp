@@ -20,8 +20,8 @@ namespace {
 // The stream's buffer, and how much of it the server asks for at a time while a tone plays:
 // a change of tone is heard within the buffer, and a tone wakes the program once a request.
 // A tone's start does not wait for either: its first buffer is written as it is uncorked.
-constexpr int kBufferMs = 50;
-constexpr int kRequestMs = 20;
+constexpr int kBufferMs = 70;
+constexpr int kRequestMs = 30;
 // How long a stream stays corked before it is closed: through the pauses of a blink. A corked
 // stream holds the server's sink to the short period it asked for (the server renders silence
 // some 200 times a second for it); a closed one lets the sink sleep.
