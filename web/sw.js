@@ -143,8 +143,10 @@ self.addEventListener('fetch', (event) => {
     const request = event.request;
     const url = new URL(request.url);
     if (request.method !== 'GET' || url.origin !== scope.origin) return;
-    if (request.mode === 'navigate') return event.respondWith(page(event));
     const name = url.pathname.startsWith(scope.pathname) ? url.pathname.slice(scope.pathname.length) : null;
+    // Only the page itself names a build; any other page of the site (the licences) is a file.
+    const isPage = name === '' || name === 'index.html';
+    if (request.mode === 'navigate' && isPage) return event.respondWith(page(event));
     if (name === null || name === '' || name === 'sw.js') return;
     event.respondWith(file(event, name));
 });

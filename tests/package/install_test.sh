@@ -22,7 +22,7 @@ DESTDIR="$root" cmake --install "$build" --prefix /usr --strip >"$work/install.l
 # --- the tree -------------------------------------------------------------------------------
 expected=(
     usr/bin/dorvalen
-    "usr/$libdir/dorvalen/setup"
+    "usr/$libdir/dorvalen/setup" "usr/$libdir/dorvalen/SHA256SUMS"
     "usr/$libdir/dorvalen/SUPPORT/"{GAME.EXE,END.EXE,EGAVGA.bgi,BOLD.chr,SANS.chr,TRIP.chr}
     "usr/share/applications/$app.desktop"
     "usr/share/metainfo/$app.metainfo.xml"
@@ -35,6 +35,9 @@ done
 got=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
 want=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$got" = "$want" ] || fail "the install tree differs: $(diff <(echo "$want") <(echo "$got"))"
+# The list of hashes is made over the stripped files that are shipped.
+(cd "$root/usr/$libdir/dorvalen" && sha256sum --quiet -c SHA256SUMS) ||
+    fail "the installed SHA256SUMS does not match the installed package"
 
 pkg="$root/usr/$libdir/dorvalen"
 for program in usr/bin/dorvalen "usr/$libdir/dorvalen/setup" \
@@ -105,7 +108,8 @@ installed_from() {
 keys "key Tab Enter x" "wait 20000" "key Space"
 launch first "$root/usr/bin/dorvalen"
 [ "$(status first)" = 3 ] || fail "the first run ended with $(status first): $(cat "$work/first.err")"
-grep -q "installing the game on drive C: ($drive)" "$work/first.out" ||
+grep -q "installing the game on drive C: ($drive): .*press a key after the thank-you screen" \
+    "$work/first.out" ||
     fail "the first run does not say it installs: $(cat "$work/first.out")"
 installed_from "$pkg" "after the first run"
 grep -qx 'input script ended' "$work/first.err" || fail "the game did not run after setup"
@@ -128,8 +132,13 @@ cp "$install_dir/data.dat" "$work/records"
 moved="$work/moved"
 mkdir -p "$moved" && cp -a "$root/usr" "$moved/"
 new="$moved/usr/$libdir/dorvalen"
-printf 'a newer build' >>"$new/SUPPORT/GAME.EXE"
+# GAME.EXE changes in place, keeping its size: contents decide, not sizes.
+size=$(stat -c %s "$new/SUPPORT/GAME.EXE")
+LC_ALL=C sed -i 's/LOOSER NAME/LOSERS NAME/' "$new/SUPPORT/GAME.EXE"
+[ "$(stat -c %s "$new/SUPPORT/GAME.EXE")" = "$size" ] && ! cmp -s "$new/SUPPORT/GAME.EXE" \
+    "$pkg/SUPPORT/GAME.EXE" || fail "the same-size change of GAME.EXE did not take"
 printf 'a newer build' >>"$new/SUPPORT/END.EXE"
+(cd "$new" && sha256sum setup SUPPORT/* >SHA256SUMS)  # as its build makes it
 keys "wait 14000"
 launch update "$moved/usr/bin/dorvalen"
 [ "$(status update)" = 3 ] || fail "the update run ended with $(status update): $(cat "$work/update.err")"
@@ -139,6 +148,16 @@ installed_from "$new" "after the update"
 same "$work/records" "$install_dir/data.dat" "the records after the update"
 launch current "$moved/usr/bin/dorvalen"
 [ ! -s "$work/current.out" ] || fail "a current installation was updated: $(cat "$work/current.out")"
+# The drive notes the version that installed it; an older package replacing a newer
+# installation says so rather than "updated".
+[ "$(cat "$drive/.dorvalen-version")" = "$version" ] ||
+    fail "the drive notes version '$(cat "$drive/.dorvalen-version")'"
+echo 99.0.1 >"$drive/.dorvalen-version"
+launch older "$root/usr/bin/dorvalen"
+grep -q "of version 99.0.1 on drive C: ($drive) replaced by version $version (older)" \
+    "$work/older.out" || fail "a step back is not said: $(cat "$work/older.out")"
+[ "$(cat "$drive/.dorvalen-version")" = "$version" ] || fail "the step back was not noted"
+installed_from "$pkg" "after the step back"
 
 # An incomplete installation (the driver there, GAME.EXE gone, a font cut short) is repaired.
 rm "$program_dir/GAME.EXE"

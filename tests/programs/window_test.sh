@@ -44,8 +44,10 @@ clean_env=(env -u DORVALEN_VIDEO -u DORVALEN_INPUT -u DORVALEN_SHOTS -u DORVALEN
     -u DORVALEN_CLOCK -u DORVALEN_VOLUME -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER -u DISPLAY
     -u WAYLAND_DISPLAY)
 # Runs with a window: in a sanitizer build, the display and sound libraries' own leaks at exit
-# (D-Bus, the GL driver) are not ours to report; memory errors still are.
-window_env=("${clean_env[@]}" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
+# (D-Bus, the GL driver) are not ours to report; memory errors still are. A failure's message
+# box goes to a file instead: no box waits for a click.
+window_env=("${clean_env[@]}" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    DORVALEN_MESSAGE_LOG="$tmp/messages")
 
 # --- no display: one clear line and a non-zero status, before anything is drawn ------------
 mkdir -p "$tmp/nodisplay/run"
@@ -140,12 +142,13 @@ ends_within() {
     return 1
 }
 
-# A desktop of 2048x1536, whose 80% take the screen at scale 2.
-start_display "$tmp" 2048x1536x24
+# A desktop of 1920x1080, the most common: the window with a frame fits at scale 2. The scale
+# kept, 4, is a larger desktop's: the window opens at 2 all the same, fully on the screen.
+start_display "$tmp" 1920x1080x24
 
 make_drive "$tmp/window/drive"
 mkdir -p "$tmp/window/data"
-"${window_env[@]}" DISPLAY="$DISPLAY" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
+"${window_env[@]}" DISPLAY="$DISPLAY" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk DORVALEN_SCALE=4 \
     SDL_DISKAUDIOFILE="$tmp/window/audio.raw" DORVALEN_DRIVE_C="$tmp/window/drive" \
     DORVALEN_SOUND_LOG="$tmp/window/sound.log" XDG_DATA_HOME="$tmp/window/data" \
     "$game" >"$tmp/window/out" 2>"$tmp/window/err" &
@@ -165,6 +168,14 @@ xdotool key 7
 # q only once the move shows, as in the headless run, where it comes after the move.
 shows "$tmp/move/shots/exit.png" || fail "the move on 7 does not show ($differ pixels differ)"
 xdotool key q
+read -r x y < <(xwininfo -id "$wid" | awk '/Absolute upper-left X/ { x = $4 }
+    /Absolute upper-left Y/ { print x, $4 }')
+[ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + 1280)) -le 1920 ] && [ $((y + 960)) -le 1080 ] ||
+    fail "the window at $x,$y is not fully on the 1920x1080 screen"
+# The icon at every size a title bar, a task bar or a switcher may want, set as graphics open.
+icons=$(xprop -len 1000000 -id "$wid" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+[ "$icons" = "Icon (16 x 16) Icon (32 x 32) Icon (48 x 48) Icon (64 x 64) Icon (128 x 128) Icon (256 x 256) " ] ||
+    fail "the window's icons: $icons"
 
 # The window shows what the headless run shows, each pixel as a 2x2 block.
 shows "$expected" || fail "the window's picture differs from the headless one in $differ pixels"
@@ -245,10 +256,13 @@ shows "$parts/shots/help-on.png" ||
     fail "the help screen with its banner does not show as headless ($differ pixels differ)"
 shows "$parts/shots/help-off.png" ||
     fail "the help screen without its banner does not show as headless ($differ pixels differ)"
-kill -TERM "$game_pid"
-timeout 5 tail --pid="$game_pid" -f /dev/null || fail "the game did not end on SIGTERM"
+# Ctrl+C in the window ends the game as closing it does.
+xdotool key ctrl+c
+timeout 5 tail --pid="$game_pid" -f /dev/null || fail "the game did not end on Ctrl+C"
 wait "$game_pid"
+status=$?
 game_pid=""
+[ "$status" = 0 ] && [ ! -s "$parts/err" ] || fail "Ctrl+C ended the game with $status: $(cat "$parts/err")"
 
 kill "$xvfb_pid"
 wait "$xvfb_pid"

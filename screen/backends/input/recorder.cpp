@@ -7,6 +7,7 @@
 
 #include "backends/backend.h"
 #include "backends/input/key_script.h"
+#include "settings/message_line.h"
 
 namespace pc {
 namespace {
@@ -65,8 +66,15 @@ std::string key_line(std::span<const std::uint8_t> codes) {
 
 }  // namespace
 
-Recorder::Recorder(const std::optional<std::filesystem::path>& file, const std::string& title) {
+Recorder::Recorder(const std::optional<std::filesystem::path>& file, const std::string& title,
+                   const std::string& drive) {
     if (!file) return;
+    const std::string drive_line = drive.empty() ? "" : "drive " + drive + "\n";
+    try {
+        if (!drive.empty() && !recorded_drive(drive_line)) throw ScriptError{1, "no drive line"};
+    } catch (const ScriptError& error) {
+        throw ProgramEnd{2, "DORVALEN_RECORD_DRIVE is '" + drive + "': " + error.what};
+    }
     file_ = *file;
     out_.reset(std::fopen(file_.c_str(), "w"));
     if (!out_) {
@@ -74,10 +82,18 @@ Recorder::Recorder(const std::optional<std::filesystem::path>& file, const std::
                                 " cannot be written: " + std::strerror(errno)};
     }
     // Replayed as a key script: the heading is a comment.
-    if (std::fprintf(out_.get(), "# %s, keys on the program's clock (ms)\n", title.c_str()) < 0 ||
+    if (std::fprintf(out_.get(), "# %s, keys on the program's clock (ms)\n%s", title.c_str(),
+                     drive_line.c_str()) < 0 ||
         std::fflush(out_.get()) != 0) {
         throw ProgramEnd{1, "recording " + file_.string() +
                                 " cannot be written: " + std::strerror(errno)};
+    }
+}
+
+Recorder::~Recorder() {
+    if (out_ && !failed_) {
+        std::fputs("end\n", out_.get());
+        std::fflush(out_.get());
     }
 }
 
@@ -178,7 +194,7 @@ void Recorder::write_line(std::uint64_t stamp, const std::string& text) {
     if (std::fputs(line.c_str(), out_.get()) < 0 || std::fflush(out_.get()) != 0) {
         failed_ = true;
         std::fprintf(stderr, "warning: recording %s: %s; the rest of the session is not recorded\n",
-                     file_.c_str(), std::strerror(errno));
+                     printable(file_.string()).c_str(), std::strerror(errno));
     }
 }
 
