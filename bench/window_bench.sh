@@ -4,7 +4,10 @@
 # the CPU of each screen that waits or blinks (the board, the winner announcement, the help
 # screen, "Incomplite game", the winner list, the quit dialog, and setup's welcome, thank-you,
 # progress and summary screens), 3 s each; and the time from a key's X event to the frame that
-# shows the move. CPU is the time of every thread of the process (schedstat), in % of one core.
+# shows the move; the intro's length as the player sees it, from its first picture to the board's,
+# with the game on one core alone and beside four busy loops there, and the time from a key typed
+# during each sweep of the intro to the board it brings (window_intro.py). CPU is the time of
+# every thread of the process (schedstat), in % of one core.
 # Xvfb draws in software on the CPU, as OpenGL on it does (llvmpipe); its desktop is 1280x1024,
 # which puts the screen at scale 1. SOUND is the sound device the programs have: none, SDL's
 # dummy device ("dummy"), or a PulseAudio server of the run's own with a null sink ("pulse"),
@@ -221,3 +224,26 @@ python3 "$here/window_latency.py" "$wid" >"$tmp/latency"
 sort -n "$tmp/latency" | awk '{ ms[NR] = $1 } END {
     printf "key to frame: median %.1f ms, worst %.1f ms over %d moves\n",
            ms[int((NR + 1) / 2)], ms[NR], NR }'
+
+# --- the intro as the player sees it, and keys during its sweeps ------------------------------
+# The last core, shared with the busy loops under load; the runs are short, each a game of its own.
+core=${DORVALEN_BENCH_CORE:-$(($(nproc) - 1))}
+drive=$tmp/intro-drive
+mkdir -p "$drive/WINDOWS/Dorvalen"
+cp "$dist/SUPPORT/EGAVGA.bgi" "$dist/SUPPORT/TRIP.chr" "$drive/WINDOWS/Dorvalen/"
+: >"$drive/WINDOWS/Dorvalen/DATA.DAT"
+intro() {
+    (cd "$dist/SUPPORT" && env -u DORVALEN_VIDEO -u DORVALEN_INPUT -u DORVALEN_SHOTS \
+        -u DORVALEN_SOUND_LOG "${sound_env[@]}" SDL_VIDEODRIVER=x11 DORVALEN_DRIVE_C="$drive" \
+        python3 "$here/window_intro.py" "$@" "$core" ./GAME.EXE)
+}
+echo "intro in the window: $(intro | sed -n 's/^intro //p') ms"
+echo "intro in the window under load: $(intro --load | sed -n 's/^intro //p') ms"
+# Keys at different phases of the steps and refreshes: the first sweep runs from 1000 to 4375 ms
+# of the program's clock in 9 ms steps, the second from 8475 to 12375 ms in 20 ms steps.
+for sweep in "first 1503 2511 3517" "second 9003 10511 11717"; do
+    read -r name times <<<"$sweep"
+    for at in $times; do intro --key-at "$at" | sed -n 's/^key //p'; done | sort -n | awk -v n="$name" \
+        '{ ms[NR] = $1 } END { printf "key in the %s sweep: median %.1f ms, worst %.1f ms over %d keys\n",
+                                n, ms[int((NR + 1) / 2)], ms[NR], NR }'
+done

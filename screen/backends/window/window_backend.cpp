@@ -1,8 +1,10 @@
 // The PC in a window: the screen scaled up sharply, the keyboard, the speaker on the sound
 // device, and real time. Every wait sleeps in the window's event queue until its deadline or
 // the next event, so a key acts at once and a program waiting for one uses next to no CPU; a
-// delay shorter than a refresh in which nothing can be shown ends at once, and the program's
-// next delay sleeps for both.
+// delay shorter than a refresh in which nothing can be shown ends at once, its time owed, and
+// the program's clock stands at its end meanwhile. Pictures are shown while the program waits,
+// each at the first refresh after its time; a key that comes during a delay ends it a refresh
+// early at most.
 #include <SDL.h>
 
 #include <algorithm>
@@ -74,8 +76,11 @@ class WindowBackend : public Backend {
     // Every event already queued.
     void handle_pending();
     // Waits until `deadline`, showing the picture when it is due; where `may_owe`, ends at once
-    // when nothing can be shown before the deadline, the time owed.
-    void sleep_until(Clock::time_point deadline, bool may_owe);
+    // when nothing can be shown before the deadline, the time owed; where `key_ends`, a key
+    // that comes meanwhile ends it a refresh early at most, the rest owed.
+    void sleep_until(Clock::time_point deadline, bool may_owe, bool key_ends);
+    // The program's clock stands at `deadline` until the host's reaches it.
+    void owe(Clock::time_point deadline);
     // Waits out the time that a delay owes, before the program acts on the world again.
     void pay_owed();
     // Whether a delay's time is still owed at `now`; forgotten once the host's clock is there.
@@ -129,6 +134,13 @@ class WindowBackend : public Backend {
     bool may_owe_ = true;
     // The end of a delay that ended at once: the program's clock stands there meanwhile.
     std::optional<Clock::time_point> owed_;
+    // The program's clock when the waiting picture was drawn, where that ran ahead of the host's:
+    // not shown before.
+    Clock::time_point drawn_at_{};
+    // The picture as the program's last key test saw it: one that stands from one test to the
+    // next is what a program that only tests for keys shows.
+    std::pair<std::uint64_t, std::uint64_t> tested_picture_{};
+    std::uint64_t palette_serial_ = 0;
     FramePace pace_{.present_cost = std::chrono::milliseconds(2)};
     std::optional<Clock::time_point> waiting_since_;  // of the picture not shown yet
 
@@ -244,15 +256,15 @@ std::uint64_t WindowBackend::now_ms() {
 void WindowBackend::wait_until(std::uint64_t deadline_ms, std::uint64_t length_ms) {
     const Clock::time_point deadline = start_ + std::chrono::milliseconds(deadline_ms);
     input_.begin(Recorder::Call::Delay, now_ms(), length_ms);
-    // The delay after one that ended at once sleeps for both: the program is never more than
-    // one short delay ahead of the host's clock.
-    const bool was_owed = owed_.has_value();
+    // A delay after one that ended at once may end at once too, where no picture can be shown
+    // before its end either: the program is never more than a refresh ahead of the host's
+    // clock, and wakes once a refresh in an animation that draws faster.
     owed_.reset();
-    sleep_until(deadline, may_owe_ && !was_owed);
+    sleep_until(deadline, may_owe_, may_owe_);
     input_.end(now_ms());
 }
 
-void WindowBackend::sleep_until(Clock::time_point deadline, bool may_owe) {
+void WindowBackend::sleep_until(Clock::time_point deadline, bool may_owe, bool key_ends) {
     for (;;) {
         handle_pending();
         Clock::time_point now = Clock::now();
@@ -263,18 +275,33 @@ void WindowBackend::sleep_until(Clock::time_point deadline, bool may_owe) {
         }
         if (now >= deadline) break;
         if (may_owe && may_owe_delay(pace_, frame, now, deadline)) {
-            owed_ = deadline;
+            owe(deadline);
             break;
         }
-        wait_event(frame ? std::min(*frame, deadline) : deadline);
+        Clock::time_point until = frame ? std::min(*frame, deadline) : deadline;
+        // A key the program has not read yet: it reads it a refresh sooner, never later.
+        if (key_ends && !keys_.empty()) {
+            const Clock::time_point end = key_ends_delay(pace_, deadline);
+            if (now >= end) {
+                owe(deadline);
+                break;
+            }
+            until = std::min(until, end);
+        }
+        wait_event(until);
     }
+}
+
+void WindowBackend::owe(Clock::time_point deadline) {
+    owed_ = deadline;
+    drawn_at_ = deadline;
 }
 
 void WindowBackend::pay_owed() {
     if (!owed_) return;
     const Clock::time_point deadline = *owed_;
     owed_.reset();
-    sleep_until(deadline, false);
+    sleep_until(deadline, false, false);
 }
 
 bool WindowBackend::owing(Clock::time_point now) {
@@ -294,14 +321,19 @@ void WindowBackend::poll() {
     input_.begin(Recorder::Call::KeyTest, now_ms());
     handle_pending();
     input_.end(now_ms());
-    // What was drawn ahead of the host's clock is not shown before its time; a program that
-    // only tests for keys from then on has its picture shown once the time has come.
     Clock::time_point now = Clock::now();
-    if (owing(now)) return;
+    owing(now);
+    // A program draws a state between its waits, and may test for a key halfway: a picture
+    // that changed since the last test is not shown yet (its next wait shows it), unless the
+    // program has drawn without waiting for longer than a quick animation's frame.
+    const std::pair<std::uint64_t, std::uint64_t> picture{fb_.version(), palette_serial_};
+    const bool stands = picture == tested_picture_;
+    tested_picture_ = picture;
     // A test for a key is meant to be quick: a present that takes longer waits for the
     // program's next delay, unless the picture has waited too long already.
     std::optional<Clock::time_point> frame = next_frame(now, now + std::chrono::milliseconds(1));
-    if (frame && *frame <= now) present();
+    if (!frame || *frame > now) return;
+    if (stands || now - *waiting_since_ >= kLongestFrameWait) present();
 }
 
 void WindowBackend::wait_for_key() {
@@ -334,6 +366,7 @@ void WindowBackend::graphics_opened(const std::array<Rgb, 16>& palette) {
                    static_cast<std::uint32_t>(palette[i].g) << 8 | palette[i].b;
     }
     colours_changed_ = true;
+    ++palette_serial_;
 }
 
 void WindowBackend::handle_pending() {
@@ -447,7 +480,7 @@ std::optional<Clock::time_point> WindowBackend::next_frame(
     Clock::time_point now, std::optional<Clock::time_point> deadline) {
     if (!frame_waiting()) return std::nullopt;
     if (!waiting_since_) waiting_since_ = now;
-    return frame_time(pace_, *waiting_since_, now, deadline);
+    return frame_time(pace_, *waiting_since_, drawn_at_, now, deadline);
 }
 
 void WindowBackend::present() {
