@@ -34,8 +34,18 @@ intro_limit_ms=13600
 # next to nothing. The intro draws a frame every 9 to 20 ms, and its figure holds the start.
 screen_cpu_limit=0.5
 intro_cpu_limit=1.0
-# A start that shows its first frame before a player notices a wait.
+# A sound server that serves a program in silence: next to nothing too.
+server_cpu_limit=0.5
+# A start that shows its first picture before a player notices a wait, with a sound device
+# or without.
 first_frame_limit_ms=50
+# The intro as the player sees it, from its first picture to the board's, in the window and in the
+# browser: on time within 0.5% alone on its core, within 1% beside four busy loops.
+intro_quiet_ms=$(awk -v n=$intro_nominal_ms 'BEGIN { printf "%.0f", n * 0.005 }')
+intro_loaded_ms=$(awk -v n=$intro_nominal_ms 'BEGIN { printf "%.0f", n * 0.01 }')
+# A key during a sweep shows within the sweep's step and one refresh.
+sweep1_key_limit_ms=25.7
+sweep2_key_limit_ms=36.7
 # A key's frame within a few milliseconds, and never later than the next refresh.
 key_median_limit_ms=3
 refresh_ms=16.7
@@ -270,24 +280,39 @@ else
         "$(verdict "$intro_ms <= $intro_limit_ms")"
 fi
 
-# --- the window under Xvfb ------------------------------------------------------------------
-if ! command -v Xvfb >/dev/null; then
-    row "the game and setup in their windows (Xvfb)" "n/a (no Xvfb)" "" "—"
-else
-    say "the game and setup in their windows under Xvfb (about 100 s)"
-    # Bounded, and its whole process group ended with it, so a program left behind cannot
-    # hold up the table.
-    status=0
-    timeout -k 5 240 "$root/bench/window_bench.sh" "$dist" >"$tmp/window.out" \
-        2>"$tmp/window.err" || status=$?
-    if [ $status -eq 124 ] || [ $status -eq 137 ]; then
-        say "the window bench did not end within 240 s and was stopped"
+# The intro's length as the player saw it: row WHAT MS LOAD (" under load" or empty).
+intro_row() {
+    local bound=$([ -n "$3" ] && echo "$intro_loaded_ms" || echo "$intro_quiet_ms")
+    local share=$([ -n "$3" ] && echo 1 || echo 0.5)
+    local limit="13.375 s ± ${share}% (± $bound ms)"
+    if [ -n "$2" ]; then
+        row "$1" "$(awk -v m="$2" 'BEGIN { printf "%.3f s", m / 1000 }')" "$limit" \
+            "$(verdict "$2 - $intro_nominal_ms <= $bound && $intro_nominal_ms - $2 <= $bound")"
+    else
+        row "$1" "${no_figure:-n/a (no figure)}" "$limit" NO
     fi
-    why=$(tail -n 1 "$tmp/window.err" 2>/dev/null)
+}
+
+# --- the window under Xvfb ------------------------------------------------------------------
+# Three times: without a sound device, with SDL's dummy device, and with a PulseAudio server of
+# the bench's own on a null sink, whose CPU counts as well. The screens where a tone sounds
+# while they are measured; on the others the server is to rest.
+sounding_screens="|winner announcement|help|"
+# The rows of one window bench with sound device $1, its figures in $tmp/window-$1.out; $2 says
+# which device in each row's name ("" for none).
+window_rows() {
+    local sound=$1 device=$2 status=0 out=$tmp/window-$1.out
+    timeout -k 5 420 "$root/bench/window_bench.sh" "$dist" "$sound" >"$out" \
+        2>"$tmp/window-$sound.err" || status=$?
+    if [ $status -eq 124 ] || [ $status -eq 137 ]; then
+        say "the window bench ($sound) did not end within 420 s and was stopped"
+    fi
+    local why no_figure program ms what screen limit line pct over server sverdict
+    why=$(tail -n 1 "$tmp/window-$sound.err" 2>/dev/null)
     no_figure="n/a (window bench: ${why:-no figure})"
     for program in game setup; do
-        ms=$(sed -n "s/^first frame, $program: \([0-9.-]*\) ms$/\1/p" "$tmp/window.out")
-        what="$program's start to its first frame in the window (Xvfb)"
+        ms=$(sed -n "s/^first frame, $program: \([0-9.-]*\) ms$/\1/p" "$out")
+        what="$program's start to its first picture in the window (Xvfb$device)"
         if [ -n "$ms" ] && [ "$ms" != "-1.0" ]; then
             row "$what" "$ms ms" "≤ $first_frame_limit_ms ms" \
                 "$(verdict "$ms <= $first_frame_limit_ms")"
@@ -295,24 +320,47 @@ else
             row "$what" "$no_figure" "≤ $first_frame_limit_ms ms" NO
         fi
     done
-    screens=("intro from the start" board "winner announcement" help "Incomplite game"
-        "winner list" "quit dialog" "setup welcome" "setup thank-you" "setup progress"
-        "setup summary")
     for screen in "${screens[@]}"; do
         limit=$([ "$screen" = "intro from the start" ] && echo $intro_cpu_limit ||
             echo $screen_cpu_limit)
-        line=$(grep -F "cpu $screen: " "$tmp/window.out" | head -n 1 || true)
-        what="CPU of the window, $screen (Xvfb)"
-        if [ -n "$line" ]; then
-            pct=$(sed -n 's/^cpu [^:]*: \([0-9.]*\)% .*/\1/p' <<<"$line")
-            over=$(sed -n 's/.* over \(.*\)$/\1/p' <<<"$line")
+        line=$(grep -F "cpu $screen: " "$out" | grep -v '^server' | head -n 1 || true)
+        server=$(grep -F "server cpu $screen: " "$out" | head -n 1 || true)
+        if [ "$sound" = pulse ]; then
+            what="CPU of the window and of the sound server, $screen (Xvfb$device)"
+        else
+            what="CPU of the window, $screen (Xvfb$device)"
+        fi
+        if [ -z "$line" ] || { [ "$sound" = pulse ] && [ -z "$server" ]; }; then
+            row "$what" "$no_figure" "≤ ${limit}% of one core" NO
+            continue
+        fi
+        pct=$(sed -n 's/^cpu [^:]*: \([0-9.]*\)% .*/\1/p' <<<"$line")
+        over=$(sed -n 's/.* over \(.*\)$/\1/p' <<<"$line")
+        if [ "$sound" != pulse ]; then
             row "$what" "${pct}% of one core over $over" "≤ ${limit}% of one core" \
                 "$(verdict "$pct <= $limit")"
+            continue
+        fi
+        spct=$(sed -n 's/^server cpu [^:]*: \([0-9.]*\)% .*/\1/p' <<<"$server")
+        if [[ $sounding_screens == *"|$screen|"* ]]; then
+            row "$what" "${pct}%, server ${spct}% of one core over $over" \
+                "≤ ${limit}% of one core (the server: a tone sounds)" "$(verdict "$pct <= $limit")"
         else
-            row "$what" "$no_figure" "≤ ${limit}% of one core" NO
+            row "$what" "${pct}%, server ${spct}% of one core over $over" \
+                "≤ ${limit}% of one core, the server ≤ ${server_cpu_limit}%" \
+                "$(verdict "$pct <= $limit && $spct <= $server_cpu_limit")"
         fi
     done
-    line=$(grep '^key to frame:' "$tmp/window.out" | head -n 1 || true)
+}
+screens=("intro from the start" board "winner announcement" help "Incomplite game"
+    "winner list" "quit dialog" "setup welcome" "setup thank-you" "setup progress"
+    "setup summary")
+if ! command -v Xvfb >/dev/null; then
+    row "the game and setup in their windows (Xvfb)" "n/a (no Xvfb)" "" "—"
+else
+    say "the game and setup in their windows under Xvfb, without a sound device (about 100 s)"
+    window_rows none ""
+    line=$(grep '^key to frame:' "$tmp/window-none.out" | head -n 1 || true)
     what="key to presented frame in the window (Xvfb)"
     limit="median ≤ $key_median_limit_ms ms, worst ≤ $refresh_ms ms (one 60 Hz refresh)"
     if [ -n "$line" ]; then
@@ -322,8 +370,36 @@ else
         row "$what" "median $med ms, worst $worst ms over $moves moves" "$limit" \
             "$(verdict "$med <= $key_median_limit_ms && $worst <= $refresh_ms")"
     else
-        row "$what" "$no_figure" "$limit" NO
+        row "$what" "n/a (window bench: $(tail -n 1 "$tmp/window-none.err" 2>/dev/null))" \
+            "$limit" NO
     fi
+    say "the same with SDL's dummy sound device (about 90 s)"
+    window_rows dummy ", SDL's dummy sound device"
+    if command -v pulseaudio >/dev/null; then
+        say "the same on a PulseAudio server with a null sink (about 90 s)"
+        window_rows pulse ", PulseAudio with a null sink"
+    else
+        row "the game and setup in their windows on PulseAudio (Xvfb)" \
+            "n/a (no pulseaudio: tools/packages.sh TEST_PACKAGES)" "" "—"
+    fi
+    # The intro's length and the keys in its sweeps, from the run without a sound device.
+    no_figure="n/a (window bench: $(tail -n 1 "$tmp/window-none.err" 2>/dev/null))"
+    for load in "" " under load"; do
+        ms=$(sed -n "s/^intro in the window$load: \([0-9]*\) ms$/\1/p" "$tmp/window-none.out")
+        intro_row "intro in the window, first picture to the board$load (Xvfb)" "$ms" "$load"
+    done
+    for sweep in first second; do
+        line=$(grep "^key in the $sweep sweep:" "$tmp/window-none.out" | head -n 1 || true)
+        limit=$([ $sweep = first ] && echo $sweep1_key_limit_ms || echo $sweep2_key_limit_ms)
+        what="key to the board during the intro's $sweep sweep (Xvfb)"
+        worst=$(sed -n 's/.*worst \([0-9.]*\) ms.*/\1/p' <<<"$line")
+        if [ -n "$worst" ]; then
+            row "$what" "${line#key in the $sweep sweep: }" "worst ≤ $limit ms (step and refresh)" \
+                "$(verdict "$worst <= $limit")"
+        else
+            row "$what" "$no_figure" "worst ≤ $limit ms (step and refresh)" NO
+        fi
+    done
 fi
 
 # --- the web package in headless Chromium -------------------------------------------------
@@ -333,7 +409,9 @@ web_rows=("web package: game.wasm and JavaScript, gzipped|≤ $web_size_limit_ki
           "idle CPU of the page's tab on the board screen|≤ ${web_idle_cpu_limit}% of one core"
           "key to canvas in the page|median < $refresh_ms ms (one animation frame)"
           "web page: bytes a first visit takes from the server (page, game, offline copy)|≤ $web_first_visit_limit_kib KiB"
-          "web page: bytes a returning visit takes from the server|≤ $web_returning_visit_limit_kib KiB")
+          "web page: bytes a returning visit takes from the server|≤ $web_returning_visit_limit_kib KiB"
+          "intro in the page, first picture to the board (real clock)|13.375 s ± 0.5%"
+          "intro in the page, first picture to the board under load (real clock)|13.375 s ± 1%")
 web_missing() {
     local r
     for r in "${web_rows[@]}"; do row "${r%%|*}" "n/a ($1)" "${r#*|}" "—"; done
@@ -347,7 +425,7 @@ else
     if ! "$root/tools/build_web.sh" "$build/web" >"$build/web-build.log" 2>&1; then
         web_missing "the web build failed"
     else
-        timeout -k 5 120 env NODE_PATH="$root/tests/web/node_modules" \
+        timeout -k 5 180 env NODE_PATH="$root/tests/web/node_modules" \
             node "$root/bench/web_bench.mjs" "$build/web/site" \
             >"$tmp/web.out" 2>"$tmp/web.err" || true
         size=$(sed -n 's/^web size: \([0-9.]*\) KiB.*/\1/p' "$tmp/web.out")
@@ -373,6 +451,11 @@ else
         figure 3 "${key#key to canvas: }" "${med:-99} < $refresh_ms"
         figure 4 "${visit_first:+$visit_first KiB}" "${visit_first:-0} <= $web_first_visit_limit_kib"
         figure 5 "${visit_again:+$visit_again KiB}" "${visit_again:-0} <= $web_returning_visit_limit_kib"
+        for load in "" " under load"; do
+            ms=$(sed -n "s/^intro$load: \([0-9]*\) ms.*/\1/p" "$tmp/web.out")
+            no_figure="n/a (web bench: ${why:-no figure})"
+            intro_row "intro in the page, first picture to the board$load (real clock)" "$ms" "$load"
+        done
     fi
 fi
 

@@ -1,9 +1,12 @@
 // The web package in headless Chromium: its size, its first frame, the tab's CPU while the game
-// waits on the board, the time from a key to the canvas that shows the move, and the bytes the
-// server sends for a first and for a returning visit. Figures, not
-// assertions: bench/run.sh puts them in its table beside their limits.
+// waits on the board, the time from a key to the canvas that shows the move, the bytes the server
+// sends for a first and for a returning visit, and the intro's length on the real clock as the
+// player sees it (from its first picture to the board's), with the browser on one core of its own
+// and again with four busy loops beside it there. Figures, not assertions: bench/run.sh puts them
+// in its table beside their limits.
 //
 //   node bench/web_bench.mjs SITE_FOLDER     (the built site/ of tools/build_web.sh)
+import { spawn, execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
@@ -36,6 +39,52 @@ function descendsFrom(pid, ancestor) {
         if (pid === ancestor) return true;
     }
     return false;
+}
+
+// Every process of this browser.
+function browserPids(browser) {
+    const browserPid = browser.process().pid;
+    const pids = [browserPid];
+    for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+        try {
+            if (descendsFrom(Number(pid), browserPid)) pids.push(Number(pid));
+        } catch {
+            // a process that ended meanwhile
+        }
+    }
+    return pids;
+}
+
+// Every thread of the browser on core `core`.
+function pinBrowser(browser, core) {
+    for (const pid of browserPids(browser)) {
+        try {
+            execFileSync('taskset', ['-a', '-p', '-c', String(core), String(pid)], { stdio: 'ignore' });
+        } catch {
+            // a process that ended meanwhile
+        }
+    }
+}
+
+// The intro on a new page of the installed game, from its first picture to the board's, in ms.
+async function introMs(session, core) {
+    const page = await session.browser.newPage();
+    await page.goto(session.url);
+    await page.evaluate(() => window.dorvalen.ready);
+    page.cdp = await page.createCDPSession();
+    pinBrowser(session.browser, core);
+    await press(page, { key: ' ', code: 'Space' });
+    await page.waitForFunction(() => window.dorvalen.current?.host.presenter.frames > 0, { polling: 'raf' });
+    const first = await page.evaluate(() => window.dorvalen.current.host.presenter.shownAt[0]);
+    // The board is the picture shown once the move loop waits for its first key.
+    await page.waitForFunction(() => window.dorvalen.current.host.waiting?.forKey, { polling: 50, timeout: 30000 });
+    await new Promise((r) => setTimeout(r, 200));
+    const result = await page.evaluate(() => {
+        const host = window.dorvalen.current.host;
+        return { board: host.presenter.shownAt.at(-1), wakes: host.wakes };
+    });
+    await page.close();
+    return { ms: result.board - first, wakes: result.wakes };
 }
 
 // The CPU time of the browser's renderer processes (the tab), in clock ticks.
@@ -115,6 +164,20 @@ try {
         await new Promise((r) => setTimeout(r, 300));
     }
     console.log(`key to canvas: median ${median(delays).toFixed(1)} ms, worst ${Math.max(...delays).toFixed(1)} ms over ${delays.length} moves`);
+    await page.close();
+
+    // The last core, which the busy loops share with the browser in the second run.
+    const core = Number(process.env.DORVALEN_BENCH_CORE ?? (readdirSync('/sys/bus/cpu/devices').length - 1));
+    const quiet = await introMs(session, core);
+    console.log(`intro: ${quiet.ms.toFixed(0)} ms from its first picture to the board (timers ${quiet.wakes.timers}, tasks ${quiet.wakes.tasks})`);
+    const loops = [];
+    for (let i = 0; i < 4; ++i) loops.push(spawn('taskset', ['-c', String(core), 'sh', '-c', 'while :; do :; done'], { stdio: 'ignore' }));
+    try {
+        const loaded = await introMs(session, core);
+        console.log(`intro under load: ${loaded.ms.toFixed(0)} ms from its first picture to the board (timers ${loaded.wakes.timers}, tasks ${loaded.wakes.tasks})`);
+    } finally {
+        for (const loop of loops) loop.kill('SIGKILL');
+    }
 } finally {
     await session.close();
 }

@@ -2,6 +2,21 @@
 // its clock, its keys, its waits, its frames and its speaker. The program calls in through
 // `Module.host`; the page calls press() and stop().
 
+// A timer's delay is rounded down to whole milliseconds, and one set from a chain of timers is
+// held back to 4 ms: a delay waits by timers rounded up, and below the clamp in a message task.
+export const TIMER_CLAMP_MS = 4;
+// Timers set from a task this deep in a chain of timers get the clamp (the standard: past 5).
+export const CLAMPED_NESTING = 4;
+
+// The next wake of a wait for `deadline` at `now` (performance.now()), where a timer set now waits
+// at least `clamp` ms: null (the deadline has come), { timer: ms }, or { task: true } at once.
+export function nextWake(deadline, now, clamp) {
+    const left = deadline - now;
+    if (left <= 0) return null;
+    const ms = Math.ceil(left);
+    return left < 1 || ms < clamp ? { task: true } : { timer: ms };
+}
+
 // A picture waiting for the next animation frame, shown from the program's memory.
 class Presenter {
     constructor(canvas, onFrame) {
@@ -69,6 +84,12 @@ export class Host {
         this.keyLog = [];
         this.waiting = null;
         this.timer = 0;
+        // The timer nesting level of the running task, as far as this host's timers go.
+        this.nesting = 0;
+        this.channel = new MessageChannel();
+        this.channel.port1.onmessage = (event) => this.onTask(event.data);
+        this.tasks = 0;  // serial of the waits
+        this.wakes = { timers: 0, tasks: 0 };  // for the bench
         this.stopping = false;
         this.ended = false;
         this.idleWaiters = [];
@@ -94,7 +115,8 @@ export class Host {
             this.waiting = { deadline, forKey, resolve };
             if (this.stopping || (forKey && this.keys.length)) return this.wake();
             if (!this.virtual && Number.isFinite(deadline)) {
-                this.timer = setTimeout(() => this.wake(), Math.max(0, deadline - this.now()));
+                this.waiting.serial = ++this.tasks;
+                if (!this.armTimer()) return;
             } else if (this.virtual && deadline <= this.clock) {
                 return this.wake();
             }
@@ -185,6 +207,39 @@ export class Host {
     }
 
     // --- inside ---------------------------------------------------------------------------
+
+    // Real clock: sets the waiting delay's next wake; false when it has ended.
+    armTimer() {
+        const w = this.waiting;
+        const clamp = this.nesting >= CLAMPED_NESTING ? TIMER_CLAMP_MS : 0;
+        const next = nextWake(this.start + w.deadline, performance.now(), clamp);
+        if (!next) {
+            this.wake();
+            return false;
+        }
+        if (next.task) {
+            this.channel.port2.postMessage(w.serial);
+            return true;
+        }
+        const level = this.nesting + 1;
+        this.timer = setTimeout(() => {
+            this.timer = 0;
+            ++this.wakes.timers;
+            this.nesting = level;
+            this.channel.port2.postMessage(0);  // after this task
+            if (this.waiting === w) this.armTimer();
+        }, next.timer);
+        return true;
+    }
+
+    // A message task: the rest of wait `serial`, or (0) the end of a timer's task.
+    onTask(serial) {
+        this.nesting = 0;
+        if (!serial) return;
+        ++this.wakes.tasks;
+        const w = this.waiting;
+        if (w && w.serial === serial) this.armTimer();
+    }
 
     wake() {
         const w = this.waiting;

@@ -57,7 +57,10 @@ void error_beep() {
 
 int getch() {
     pc::Machine& m = machine();
-    if (m.keys().empty()) m.backend().wait_for_key();
+    if (m.keys().empty()) {
+        m.backend().wait_for_key();
+        m.delays.break_chain();
+    }
     std::uint8_t code = m.keys().front();
     m.keys().pop_front();
     return code;

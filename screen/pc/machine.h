@@ -13,6 +13,7 @@
 #include "disk/dos_path.h"
 #include "formats/driver_file.h"
 #include "formats/stroke_font.h"
+#include "pc/delay_chain.h"
 #include "raster/framebuffer.h"
 #include "settings/settings.h"
 
@@ -69,9 +70,8 @@ class Machine {
     int cursor_column = 1;
     int cursor_row = 1;
 
-    // Where the last delay ended; a delay that follows at once counts from there, so that a
-    // run of delays keeps its pace however late each wake-up is.
-    std::uint64_t delay_deadline = 0;
+    // Where each delay ends on the program's clock.
+    DelayChain delays;
 
     std::uint64_t now_ms() { return backend_->now_ms(); }
     // Speaker: logs every change (in memory and to DORVALEN_SOUND_LOG).

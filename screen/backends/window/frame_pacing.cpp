@@ -5,22 +5,22 @@
 namespace pc {
 
 FrameClock::time_point frame_time(const FramePace& pace, FrameClock::time_point waiting_since,
-                                  FrameClock::time_point now,
+                                  FrameClock::time_point own_time, FrameClock::time_point now,
                                   std::optional<FrameClock::time_point> deadline) {
-    FrameClock::time_point at = std::max(now, pace.last_frame + pace.refresh);
+    // Held to the delay's end instead, the picture would show as the program draws the next.
+    FrameClock::time_point at = std::max({now, own_time, pace.last_frame + pace.refresh});
     if (!deadline) return at;
-    // Held back by the refresh, a picture waits on for the delay's end where that comes within
-    // a refresh of its turn: one wake a delay, the delay not made late by a present. An
-    // animation that draws faster than the refresh then shows at its own steps.
-    if (at > now && at <= *deadline && *deadline <= at + pace.refresh) return *deadline;
     if (at + pace.present_cost > *deadline) at = std::max(at, waiting_since + kLongestFrameWait);
     return at;
 }
 
 bool may_owe_delay(const FramePace& pace, std::optional<FrameClock::time_point> frame,
-                   FrameClock::time_point now, FrameClock::time_point deadline, bool after_owed) {
-    return !after_owed && deadline > now && deadline - now < pace.refresh &&
-           (!frame || *frame > deadline);
+                   FrameClock::time_point now, FrameClock::time_point deadline) {
+    return deadline > now && deadline - now < pace.refresh && (!frame || *frame > deadline);
+}
+
+FrameClock::time_point key_ends_delay(const FramePace& pace, FrameClock::time_point deadline) {
+    return deadline - pace.refresh;
 }
 
 }  // namespace pc

@@ -1,8 +1,10 @@
 // The PC in a window: the screen scaled up sharply, the keyboard, the speaker on the sound
 // device, and real time. Every wait sleeps in the window's event queue until its deadline or
 // the next event, so a key acts at once and a program waiting for one uses next to no CPU; a
-// delay shorter than a refresh in which nothing can be shown ends at once, and the program's
-// next delay sleeps for both.
+// delay shorter than a refresh in which nothing can be shown ends at once, its time owed, and
+// the program's clock stands at its end meanwhile. Pictures are shown while the program waits,
+// each at the first refresh after its time; a key that comes during a delay ends it a refresh
+// early at most.
 #include <SDL.h>
 
 #include <algorithm>
@@ -16,15 +18,15 @@
 #include <vector>
 
 #include "backends/backend.h"
-#include "backends/input/session_input.h"
 #include "backends/window/display_wait.h"
 #include "backends/window/frame_pacing.h"
 #include "backends/window/key_map.h"
-#include "backends/window/present/window_presenter.h"
 #include "backends/window/screenshot.h"
 #include "backends/window/sdl_session.h"
-#include "backends/window/sound/sdl_speaker.h"
+#include "backends/window/sound/window_speaker.h"
+#include "backends/input/session_input.h"
 #include "backends/window/stop_signals.h"
+#include "backends/window/present/window_presenter.h"
 #include "backends/window/window_fit.h"
 #include "backends/window/window_icon.h"
 #include "formats/png.h"
@@ -32,6 +34,7 @@
 #include "settings/settings_file.h"
 
 namespace pc {
+
 
 namespace {
 
@@ -73,9 +76,11 @@ class WindowBackend : public Backend {
     // Every event already queued.
     void handle_pending();
     // Waits until `deadline`, showing the picture when it is due; where `may_owe`, ends at once
-    // when nothing can be shown before the deadline, the time owed, unless the delay follows
-    // one that was owed (`after_owed`).
-    void sleep_until(Clock::time_point deadline, bool may_owe, bool after_owed = false);
+    // when nothing can be shown before the deadline, the time owed; where `key_ends`, a key
+    // that comes meanwhile ends it a refresh early at most, the rest owed.
+    void sleep_until(Clock::time_point deadline, bool may_owe, bool key_ends);
+    // The program's clock stands at `deadline` until the host's reaches it.
+    void owe(Clock::time_point deadline);
     // Waits out the time that a delay owes, before the program acts on the world again.
     void pay_owed();
     // Whether a delay's time is still owed at `now`; forgotten once the host's clock is there.
@@ -118,7 +123,8 @@ class WindowBackend : public Backend {
     // After the window in the members' order: it ends first.
     std::unique_ptr<WindowPresenter> presenter_;
     std::unique_ptr<DisplayWait> display_wait_;  // none: SDL's own waits
-    std::unique_ptr<SdlSpeaker> speaker_;
+    // Opened at the first tone.
+    WindowSpeaker speaker_;
 
     std::uint64_t shown_version_ = 0;  // of the framebuffer when it was last presented
     bool colours_changed_ = true;      // since the last present
@@ -128,6 +134,13 @@ class WindowBackend : public Backend {
     bool may_owe_ = true;
     // The end of a delay that ended at once: the program's clock stands there meanwhile.
     std::optional<Clock::time_point> owed_;
+    // The program's clock when the waiting picture was drawn, where that ran ahead of the host's:
+    // not shown before.
+    Clock::time_point drawn_at_{};
+    // The picture as the program's last key test saw it: one that stands from one test to the
+    // next is what a program that only tests for keys shows.
+    std::pair<std::uint64_t, std::uint64_t> tested_picture_{};
+    std::uint64_t palette_serial_ = 0;
     FramePace pace_{.present_cost = std::chrono::milliseconds(2)};
     std::optional<Clock::time_point> waiting_since_;  // of the picture not shown yet
 
@@ -145,14 +158,14 @@ WindowBackend::WindowBackend(const Settings& settings, const Framebuffer& fb, Ke
       shots_dir_(settings.shots_dir),
       settings_file_(settings.settings_file),
       input_(settings, keys, [this](const std::string& name) { return take_shot(name); }),
-      session_(title_) {
+      session_(title_),
+      speaker_(title_, settings.volume) {
     may_owe_ = !settings.record_file && !settings.input_script;
     stop_signals_.start_watcher();
     graphics_opened(palette_);
     scale_ = settings.scale;
     full_screen_ = settings.full_screen;
     open_window();
-    speaker_ = std::make_unique<SdlSpeaker>(settings.volume);
 }
 
 Placement WindowBackend::placement(const Frame& frame, int kept) const {
@@ -243,14 +256,15 @@ std::uint64_t WindowBackend::now_ms() {
 void WindowBackend::wait_until(std::uint64_t deadline_ms, std::uint64_t length_ms) {
     const Clock::time_point deadline = start_ + std::chrono::milliseconds(deadline_ms);
     input_.begin(Recorder::Call::Delay, now_ms(), length_ms);
-    // The delay after one that ended at once sleeps for both (may_owe_delay).
-    const bool was_owed = owed_.has_value();
+    // A delay after one that ended at once may end at once too, where no picture can be shown
+    // before its end either: the program is never more than a refresh ahead of the host's
+    // clock, and wakes once a refresh in an animation that draws faster.
     owed_.reset();
-    sleep_until(deadline, may_owe_, was_owed);
+    sleep_until(deadline, may_owe_, may_owe_);
     input_.end(now_ms());
 }
 
-void WindowBackend::sleep_until(Clock::time_point deadline, bool may_owe, bool after_owed) {
+void WindowBackend::sleep_until(Clock::time_point deadline, bool may_owe, bool key_ends) {
     for (;;) {
         handle_pending();
         Clock::time_point now = Clock::now();
@@ -260,19 +274,34 @@ void WindowBackend::sleep_until(Clock::time_point deadline, bool may_owe, bool a
             continue;
         }
         if (now >= deadline) break;
-        if (may_owe && may_owe_delay(pace_, frame, now, deadline, after_owed)) {
-            owed_ = deadline;
+        if (may_owe && may_owe_delay(pace_, frame, now, deadline)) {
+            owe(deadline);
             break;
         }
-        wait_event(frame ? std::min(*frame, deadline) : deadline);
+        Clock::time_point until = frame ? std::min(*frame, deadline) : deadline;
+        // A key the program has not read yet: it reads it a refresh sooner, never later.
+        if (key_ends && !keys_.empty()) {
+            const Clock::time_point end = key_ends_delay(pace_, deadline);
+            if (now >= end) {
+                owe(deadline);
+                break;
+            }
+            until = std::min(until, end);
+        }
+        wait_event(until);
     }
+}
+
+void WindowBackend::owe(Clock::time_point deadline) {
+    owed_ = deadline;
+    drawn_at_ = deadline;
 }
 
 void WindowBackend::pay_owed() {
     if (!owed_) return;
     const Clock::time_point deadline = *owed_;
     owed_.reset();
-    sleep_until(deadline, false);
+    sleep_until(deadline, false, false);
 }
 
 bool WindowBackend::owing(Clock::time_point now) {
@@ -283,7 +312,7 @@ bool WindowBackend::owing(Clock::time_point now) {
 void WindowBackend::set_tone(int hz) {
     // A tone starts at the time the program has reached, as the sound log has it.
     pay_owed();
-    speaker_->set_tone(hz);
+    speaker_.set_tone(hz);
 }
 
 void WindowBackend::poll() {
@@ -292,14 +321,19 @@ void WindowBackend::poll() {
     input_.begin(Recorder::Call::KeyTest, now_ms());
     handle_pending();
     input_.end(now_ms());
-    // What was drawn ahead of the host's clock is not shown before its time; a program that
-    // only tests for keys from then on has its picture shown once the time has come.
     Clock::time_point now = Clock::now();
-    if (owing(now)) return;
+    owing(now);
+    // A program draws a state between its waits, and may test for a key halfway: a picture
+    // that changed since the last test is not shown yet (its next wait shows it), unless the
+    // program has drawn without waiting for longer than a quick animation's frame.
+    const std::pair<std::uint64_t, std::uint64_t> picture{fb_.version(), palette_serial_};
+    const bool stands = picture == tested_picture_;
+    tested_picture_ = picture;
     // A test for a key is meant to be quick: a present that takes longer waits for the
     // program's next delay, unless the picture has waited too long already.
     std::optional<Clock::time_point> frame = next_frame(now, now + std::chrono::milliseconds(1));
-    if (frame && *frame <= now) present();
+    if (!frame || *frame > now) return;
+    if (stands || now - *waiting_since_ >= kLongestFrameWait) present();
 }
 
 void WindowBackend::wait_for_key() {
@@ -332,6 +366,7 @@ void WindowBackend::graphics_opened(const std::array<Rgb, 16>& palette) {
                    static_cast<std::uint32_t>(palette[i].g) << 8 | palette[i].b;
     }
     colours_changed_ = true;
+    ++palette_serial_;
 }
 
 void WindowBackend::handle_pending() {
@@ -445,7 +480,7 @@ std::optional<Clock::time_point> WindowBackend::next_frame(
     Clock::time_point now, std::optional<Clock::time_point> deadline) {
     if (!frame_waiting()) return std::nullopt;
     if (!waiting_since_) waiting_since_ = now;
-    return frame_time(pace_, *waiting_since_, now, deadline);
+    return frame_time(pace_, *waiting_since_, drawn_at_, now, deadline);
 }
 
 void WindowBackend::present() {
