@@ -66,6 +66,7 @@ launch() {
     started=$(date +%s%N)
     (cd "$(dirname "$1")" && env -u DORVALEN_VIDEO -u DORVALEN_INPUT -u DORVALEN_SHOTS \
         -u DORVALEN_SOUND_LOG SDL_VIDEODRIVER=x11 DORVALEN_DRIVE_C="$drive" \
+        DORVALEN_MESSAGE_LOG="$tmp/messages" \
         python3 "$here/window_first_frame.py" "$@" >"$tmp/$name.first" 2>"$tmp/$name.err") &
     runner=$!
     for _ in $(seq 400); do

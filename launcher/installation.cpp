@@ -98,6 +98,10 @@ std::optional<fs::path> Installation::uninstaller() const {
     return existing(std::string(kProgramDir) + "/END.EXE");
 }
 
+std::optional<fs::path> Installation::records() const {
+    return existing(std::string(kInstallDir) + "/DATA.DAT");
+}
+
 std::vector<Installation::Row> Installation::rows() const {
     std::vector<Row> rows = {
         {kProgramDir, "GAME.EXE", "GAME.EXE"},     {kProgramDir, "END.EXE", "END.EXE"},

@@ -32,6 +32,8 @@ class Installation {
     // Host path of the installed GAME.EXE, or of END.EXE; nothing when it is missing.
     std::optional<std::filesystem::path> game() const;
     std::optional<std::filesystem::path> uninstaller() const;
+    // Host path of the players' records, DATA.DAT; nothing when there is none.
+    std::optional<std::filesystem::path> records() const;
 
     // Every installed program, the driver and the fonts made equal, byte for byte, to the
     // package's, creating the folders of setup that are missing; DATA.DAT is never touched.

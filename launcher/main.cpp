@@ -7,14 +7,19 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "settings/program_end.h"
+#include "backends/input/key_script.h"
+#include "backends/message/player_message.h"
 #include "installation.h"
+#include "installed_version.h"
 #include "options.h"
+#include "recorded_drive.h"
+#include "settings/program_end.h"
 #include "settings/settings.h"
 #include "text.h"
 
@@ -28,6 +33,15 @@ struct Failure {
 };
 
 pid_t child_pid = 0;
+// Whether the run has no window, as the settings say once read.
+bool headless = false;
+
+constexpr const char* kTitle = "DORVALEN GAME";
+
+// A failure, on standard error and, started from a desktop's menu, in a message box.
+void tell(const std::string& line, std::FILE* stream = stderr) {
+    pc::tell_player(kTitle, launcher::join({"dorvalen: ", line}), headless, stream);
+}
 
 void pass_signal(int signal) {
     if (child_pid > 0) kill(child_pid, signal);
@@ -65,7 +79,16 @@ int run_and_wait(const fs::path& program, const fs::path& folder) {
     sigaction(SIGTERM, &old_term, nullptr);
     child_pid = 0;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    if (WIFSIGNALED(status)) {
+        // A program that was ended by a signal could say nothing itself; one that was asked to
+        // stop (SIGTERM, Ctrl+C) needs no word.
+        const int signal = WTERMSIG(status);
+        if (signal != SIGTERM && signal != SIGINT) {
+            tell(launcher::join({program.filename().native(), " ended by signal ",
+                                 std::to_string(signal), " (", strsignal(signal), ")"}));
+        }
+        return 128 + signal;
+    }
     return 1;
 }
 
@@ -95,6 +118,13 @@ void set_variables(const launcher::Options& options) {
     if (options.headless) setenv("DORVALEN_VIDEO", "headless", 1);
 }
 
+// DORVALEN_SHOTS, or NAME-shots/ beside the recording NAME.keys.
+fs::path shots_folder(const fs::path& replay) {
+    const char* shots = std::getenv("DORVALEN_SHOTS");
+    if (shots && *shots) return fs::absolute(shots);
+    return replay.parent_path() / launcher::join({replay.stem().native(), "-shots"});
+}
+
 // The recording and the play-back are the game's: setup, run first, neither writes nor reads
 // them. Files are made absolute here, as the game runs in a folder of its own.
 void set_game_variables(const launcher::Options& options) {
@@ -104,10 +134,61 @@ void set_game_variables(const launcher::Options& options) {
     setenv("DORVALEN_INPUT", replay.c_str(), 1);
     const char* shots = std::getenv("DORVALEN_SHOTS");
     if (options.headless && !(shots && *shots)) {
-        fs::path folder = replay.parent_path() / launcher::join({replay.stem().native(), "-shots"});
+        fs::path folder = shots_folder(replay);
         setenv("DORVALEN_SHOTS", folder.c_str(), 1);
         std::printf("dorvalen: the replay's snapshots go to %s\n", folder.c_str());
     }
+}
+
+// What the recording of this session starts with: the drive as the game finds it.
+void note_recorded_drive(const launcher::Options& options,
+                         const launcher::Installation& installation, bool was_installed) {
+    if (!options.record) return;
+    try {
+        const std::string line =
+            launcher::note_drive(installation, was_installed, fs::absolute(*options.record));
+        setenv("DORVALEN_RECORD_DRIVE", line.c_str(), 1);
+    } catch (const std::runtime_error& error) {
+        throw Failure{1,
+                      launcher::join({"recording ", options.record->native(), ": ", error.what()})};
+    }
+}
+
+// A replay plays on a drive of its own, built from what the recording carries, and removed
+// after it: the player's drive and records are never written by it.
+int replay(const launcher::Options& options, const pc::Settings& settings,
+           const fs::path& package) {
+    const fs::path recording = fs::absolute(*options.replay);
+    std::optional<launcher::ReplayDrive> drive;
+    try {
+        drive.emplace(recording, package, settings.drive_c, settings.login);
+    } catch (const pc::ScriptError& error) {
+        throw Failure{2, launcher::join({recording.native(), ":", std::to_string(error.line), ": ",
+                                         error.what})};
+    } catch (const std::runtime_error& error) {
+        throw Failure{1, error.what()};
+    }
+    setenv("DORVALEN_DRIVE_C", drive->root().c_str(), 1);
+    std::printf(
+        "dorvalen: replaying on a throw-away drive C:; yours and its records stay as "
+        "they are\n");
+    {
+        pc::DosDrive dos(drive->root(), drive->root(), settings.login);
+        note_recorded_drive(options, launcher::Installation(dos, package), true);
+    }
+    set_game_variables(options);
+    const fs::path game = drive->game();
+    const int status = run_and_wait(game, game.parent_path());
+    if (options.keep_records) {
+        fs::path kept;
+        std::string error;
+        if (drive->keep_records(shots_folder(recording), kept, error)) {
+            std::printf("dorvalen: the replay's records are kept in %s\n", kept.c_str());
+        } else if (!error.empty()) {
+            throw Failure{1, error};
+        }
+    }
+    return status;
 }
 
 int launch(const launcher::Options& options, const char* argv0) {
@@ -117,6 +198,7 @@ int launch(const launcher::Options& options, const char* argv0) {
     // and must all see the same drive.
     // What the file holds that cannot be used, the programs say.
     const pc::Settings settings = pc::settings_from_environment("dorvalen", false);
+    headless = settings.video == pc::Settings::Video::Headless;
     const fs::path drive_folder = settings.drive_c;
     setenv("DORVALEN_DRIVE_C", drive_folder.c_str(), 1);
 
@@ -125,6 +207,9 @@ int launch(const launcher::Options& options, const char* argv0) {
     if (!package) {
         throw Failure{
             1, launcher::join({"the game's package is missing: no setup and SUPPORT in ", looked})};
+    }
+    if (options.replay && options.action == launcher::Action::Play) {
+        return replay(options, settings, *package);
     }
 
     std::optional<pc::DosDrive> drive;
@@ -144,27 +229,44 @@ int launch(const launcher::Options& options, const char* argv0) {
         run_instead(installed ? *installed : *package / "SUPPORT" / "END.EXE");
     }
 
-    if (!installation.installed()) {
-        std::printf("dorvalen: installing the game on drive C: (%s)\n", drive_folder.c_str());
+    const bool was_installed = installation.installed();
+    if (!was_installed) {
+        // Setup's thank-you screen waits for a key and says so nowhere.
+        std::printf(
+            "dorvalen: installing the game on drive C: (%s): in setup, answer YES (Tab, then "
+            "Enter), and press a key after the thank-you screen\n",
+            drive_folder.c_str());
         int status = run_and_wait(*package / "setup", *package);
         if (status != 0) return status;
         if (!installation.installed()) {
-            std::printf(
-                "dorvalen: setup ended without installing the game; run dorvalen again "
-                "and answer YES to install it\n");
+            tell(
+                "setup ended without installing the game; run dorvalen again and answer YES "
+                "to install it",
+                stdout);
             return 0;
         }
     }
+    const std::optional<std::string> before = launcher::installed_version(drive->root());
     launcher::SyncReport report = installation.bring_up_to_date();
     if (!report.error.empty()) throw Failure{1, report.error};
-    if (!report.replaced.empty()) {
+    if (!report.replaced.empty() && !report.incomplete && before &&
+        launcher::older(DORVALEN_VERSION, *before)) {
+        // Two installations (the .deb and a build tree) may take turns: a step back is no update.
+        std::printf(
+            "dorvalen: the installed game of version %s on drive C: (%s) replaced by version "
+            "%s (older) from %s: %zu files replaced, DATA.DAT kept\n",
+            before->c_str(), drive_folder.c_str(), DORVALEN_VERSION, package->c_str(),
+            report.replaced.size());
+    } else if (!report.replaced.empty()) {
         std::printf("dorvalen: %s on drive C: (%s) from %s: %zu files replaced, DATA.DAT kept\n",
                     report.incomplete ? "repaired the incomplete installation"
                                       : "updated the installed game",
                     drive_folder.c_str(), package->c_str(), report.replaced.size());
     }
+    launcher::note_installed_version(drive->root(), DORVALEN_VERSION);
     auto game = installation.game();
     if (!game) throw Failure{1, "drive C: holds no Program Files/Dorvalen/GAME.EXE"};
+    note_recorded_drive(options, installation, was_installed);
     set_game_variables(options);
     run_instead(*game);
 }
@@ -188,16 +290,17 @@ int main(int argc, char** argv) {
         default:
             break;
     }
+    headless = pc::headless_asked() || parsed.options.headless;
     try {
         return launch(parsed.options, argv[0]);
     } catch (const Failure& failure) {
-        std::fprintf(stderr, "dorvalen: %s\n", failure.line.c_str());
+        tell(failure.line);
         return failure.status;
     } catch (const pc::ProgramEnd& end) {
-        std::fprintf(stderr, "dorvalen: %s\n", end.message.c_str());
+        tell(end.message);
         return end.status;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "dorvalen: %s\n", error.what());
+        tell(error.what());
         return 1;
     }
 }

@@ -78,6 +78,12 @@ const std::array kOptions{
                [](Options& o, const std::string& value) {
                    return set_file(o.replay, "--replay", value);
                }},
+    LauncherOption{"--keep-records", "",
+               "keep the DATA.DAT a --replay leaves, in its snapshots' folder",
+               [](Options& o, const std::string&) {
+                   o.keep_records = true;
+                   return std::string();
+               }},
     LauncherOption{"--headless", "",
                "no window; a --replay writes its snapshots to NAME-shots/ beside it",
                [](Options& o, const std::string&) {
@@ -144,6 +150,10 @@ std::string help_text() {
         if (left.size() < 20) left.resize(20, ' ');
         text += join({left, " ", option.help, "\n"});
     }
+    text +=
+        "\nOn the board, the digits of the numeric keypad (or of the top row; on AZERTY with\n"
+        "Shift) place a mark in the cell at that place; Esc shows the instructions, S the\n"
+        "winners, R starts again, 0 asks whether to quit.\n";
     text +=
         "\nSettings of the PC. The settings file $XDG_CONFIG_HOME/dorvalen/dorvalen.conf\n"
         "(~/.config/dorvalen/dorvalen.conf) holds them as 'key = value' lines; a variable\n"

@@ -20,6 +20,7 @@ struct Options {
     bool headless = false;                         // --headless
     std::optional<std::filesystem::path> record;   // --record, as given
     std::optional<std::filesystem::path> replay;   // --replay, as given
+    bool keep_records = false;                     // --keep-records
 };
 
 // One option: its long name, the name of its value (empty for a switch), one line of help,

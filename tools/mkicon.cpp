@@ -1,122 +1,48 @@
-// mkicon: draws the desktop icon with the game's own graphics on the headless PC and writes it
-// as square PNGs the way snapshots are written, one per size.
+// mkicon: draws the desktop icon with the game's own driver (its font and palette) and writes
+// it as square PNGs the way snapshots are written, one per size.
 //
 //   mkicon SUPPORT_DIR OUT_DIR SIZE...     writes OUT_DIR/dorvalen-SIZE.png for each SIZE
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "backends/backend.h"
+#include "formats/driver_file.h"
 #include "formats/png.h"
-#include "pc/machine.h"
-#include "screen/graph.h"
+#include "pc/icon.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kSide = 256;  // the drawing, in screen pixels, at the top-left of the screen
-constexpr int kCell = 80;
-constexpr int kGrid = 8;  // from the board's edge to the first line
-
-// A won board: the board's white lines, the marks in the game's magenta font-0 letters, the
-// winning diagonal struck through in cyan, as the board screen shows them, drawn large.
-void draw_icon() {
-    cleardevice();
-    setfillstyle(1, 15);
-    for (int i = 1; i <= 2; ++i) {
-        int at = kGrid + i * kCell;
-        bar(at - 3, kGrid, at + 3, kSide - kGrid);
-        bar(kGrid, at - 3, kSide - kGrid, at + 3);
-    }
-    const char* marks[3][3] = {{"X", "O", "O"}, {"", "X", ""}, {"O", "", "X"}};
-    setcolor(5);
-    settextstyle(0, 0, 7);  // 56 x 56 letters
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col) {
-            outtextxy(kGrid + col * kCell + 12, kGrid + row * kCell + 12, marks[row][col]);
-        }
-    }
-    setcolor(3);
-    for (int d = -4; d <= 4; ++d)
-        line(kGrid + 16 + d, kGrid + 16, kSide - kGrid - 16 + d, kSide - kGrid - 16);
-}
-
-// The drawing scaled to `size` x `size`: each pixel the mean of the screen pixels it covers.
-std::vector<pc::Rgb> scaled(int size) {
-    pc::Machine& pc = pc::machine();
-    const auto& palette = pc.driver().palette;
-    std::vector<pc::Rgb> out(static_cast<std::size_t>(size) * size);
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            int x0 = x * kSide / size, x1 = std::max(x0 + 1, (x + 1) * kSide / size);
-            int y0 = y * kSide / size, y1 = std::max(y0 + 1, (y + 1) * kSide / size);
-            long r = 0, g = 0, b = 0, n = 0;
-            for (int sy = y0; sy < y1; ++sy) {
-                for (int sx = x0; sx < x1; ++sx) {
-                    const pc::Rgb c = palette[pc.fb().at(sx, sy) & 0x0F];
-                    r += c.r;
-                    g += c.g;
-                    b += c.b;
-                    ++n;
-                }
-            }
-            out[static_cast<std::size_t>(y) * size + x] = {static_cast<std::uint8_t>(r / n),
-                                                           static_cast<std::uint8_t>(g / n),
-                                                           static_cast<std::uint8_t>(b / n)};
-        }
-    }
-    return out;
-}
-
 int run(const fs::path& support, const fs::path& out, const std::vector<int>& sizes) {
-    // A drive of its own in a scratch folder: the icon touches no player's drive C:.
-    std::string scratch_template = (fs::temp_directory_path() / "mkicon-XXXXXX").string();
-    if (!mkdtemp(scratch_template.data())) {
-        std::fprintf(stderr, "mkicon: no scratch folder in %s\n",
-                     fs::temp_directory_path().c_str());
+    const fs::path driver_file = support / "EGAVGA.bgi";
+    std::ifstream in(driver_file, std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                          std::istreambuf_iterator<char>());
+    pc::DriverData driver;
+    std::string error;
+    if (!in.good() && !in.eof()) error = "cannot be read";
+    if (error.empty() && !pc::parse_driver(bytes, driver, error)) error = "is damaged: " + error;
+    if (!error.empty()) {
+        std::fprintf(stderr, "mkicon: %s %s\n", driver_file.c_str(), error.c_str());
         return 1;
     }
-    const fs::path scratch = scratch_template;
-    int status = 0;
-    try {
-        pc::Settings settings;
-        settings.video = pc::Settings::Video::Headless;
-        settings.real_clock = false;
-        settings.drive_c = scratch / "drive_c";
-        settings.start_dir = support;  // the driver is read from here, as setup reads it
-        settings.login = "icon";
-        settings.title = "mkicon";
-        settings.environment = std::vector<std::string>{};
-        pc::boot(settings);
-        int driver = 0, mode = 0;
-        initgraph(&driver, &mode, "");
-        draw_icon();
-        fs::create_directories(out);
-        for (int size : sizes) {
-            std::string error;
-            std::string name = "dorvalen-";  // appended: GCC 12 warns falsely at "..." + string
-            name += std::to_string(size);
-            name += ".png";
-            fs::path file = out / name;
-            if (!pc::write_rgb_png(file, size, size, scaled(size), error)) {
-                std::fprintf(stderr, "mkicon: %s\n", error.c_str());
-                status = 1;
-            }
-        }
-    } catch (const pc::ProgramEnd& end) {
-        std::fprintf(stderr, "mkicon: %s\n", end.message.c_str());
-        status = 1;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "mkicon: %s\n", error.what());
-        status = 1;
-    }
-    pc::shutdown();
     std::error_code ec;
-    fs::remove_all(scratch, ec);
+    fs::create_directories(out, ec);
+    int status = 0;
+    for (int size : sizes) {
+        std::string name = "dorvalen-";  // appended: GCC 12 warns falsely at "..." + string
+        name += std::to_string(size);
+        name += ".png";
+        if (!pc::write_rgb_png(out / name, size, size, pc::draw_icon(driver, size), error)) {
+            std::fprintf(stderr, "mkicon: %s\n", error.c_str());
+            status = 1;
+        }
+    }
     return status;
 }
 
@@ -126,8 +52,8 @@ int main(int argc, char** argv) {
     std::vector<int> sizes;
     for (int i = 3; i < argc; ++i) {
         int size = std::atoi(argv[i]);
-        if (size < 1 || size > kSide) {
-            std::fprintf(stderr, "mkicon: size '%s' is not from 1 to %d\n", argv[i], kSide);
+        if (size < 1 || size > pc::kIconSide) {
+            std::fprintf(stderr, "mkicon: size '%s' is not from 1 to %d\n", argv[i], pc::kIconSide);
             return 2;
         }
         sizes.push_back(size);

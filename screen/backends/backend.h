@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "raster/framebuffer.h"
 #include "raster/palette.h"
@@ -16,6 +17,12 @@ struct Settings;
 
 // Key codes typed and not yet read, oldest first.
 using KeyQueue = std::deque<std::uint8_t>;
+
+// The program's icon at one size: `size` x `size` pixels, row by row.
+struct IconImage {
+    int size;
+    std::vector<Rgb> pixels;
+};
 
 class Backend {
 public:
@@ -36,6 +43,10 @@ public:
     virtual void graphics_opened(const std::array<Rgb, 16>& palette) = 0;
     // Graphics are closed.
     virtual void graphics_closed() = 0;
+    // Whether the host shows the program's icon (a window does); if so, it is given the icon,
+    // drawn with the driver, once graphics first open.
+    virtual bool shows_icon() const { return false; }
+    virtual void set_icon(const std::vector<IconImage>& /*images*/) {}
     // The run is over: last chance to hand out what was asked for (pending snapshots).
     virtual void run_ended() {}
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "formats/png.h"
+#include "pc/icon.h"
 #include "pc/support_file.h"
 
 namespace pc {
@@ -69,6 +70,10 @@ void Machine::open_graphics(DriverData driver, std::string triplex_path) {
     graphics_open_ = true;
     graphics_used_ = true;
     backend_->graphics_opened(driver_.palette);
+    if (!icon_given_ && backend_->shows_icon()) {
+        backend_->set_icon(window_icons(driver_));
+        icon_given_ = true;
+    }
 }
 
 const StrokeFont* Machine::stroke_font() {

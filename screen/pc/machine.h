@@ -99,6 +99,7 @@ private:
     std::string triplex_path_;
     bool triplex_tried_ = false;
     bool graphics_open_ = false;
+    bool icon_given_ = false;  // to a host that shows it, once
     bool graphics_used_ = false;  // a run that never opened graphics leaves no final screen
     int tone_ = 0;
     std::vector<SoundEvent> sound_events_;

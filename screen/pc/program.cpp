@@ -3,25 +3,40 @@
 #include <cstdio>
 #include <exception>
 
+#include "backends/message/player_message.h"
 #include "pc/machine.h"
 #include "settings/settings.h"
 
 int run_program(const char* title, void (*body)()) {
     int status = 0;
+    bool headless = pc::headless_asked();
+    std::string failure;
     try {
-        pc::boot(pc::settings_from_environment(title));
+        pc::Settings settings = pc::settings_from_environment(title);
+        headless = settings.video == pc::Settings::Video::Headless;
+        pc::boot(std::move(settings));
         body();
     } catch (const pc::ProgramEnd& end) {
         status = end.status;
-        if (!end.message.empty()) std::fprintf(stderr, "%s\n", end.message.c_str());
+        failure = end.message;
     } catch (const std::exception& error) {
         status = 1;
-        std::fprintf(stderr, "%s: %s\n", title, error.what());
+        failure = std::string(title) + ": " + error.what();
     }
     // The last tone's end is logged only as the machine ends.
-    if (std::string failure = pc::shutdown(); !failure.empty()) {
-        std::fprintf(stderr, "%s\n", failure.c_str());
+    if (std::string end_failure = pc::shutdown(); !end_failure.empty()) {
+        if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+        failure = end_failure;
         if (status == 0) status = 2;
+    }
+    // A closed window ends with 0 and says nothing; what ends a run otherwise is the player's
+    // to see, once the window is gone.
+    if (!failure.empty()) {
+        if (status != 0) {
+            pc::tell_player(title, failure, headless);
+        } else {
+            std::fprintf(stderr, "%s\n", failure.c_str());
+        }
     }
     return status;
 }

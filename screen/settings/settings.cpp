@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -119,7 +120,7 @@ const std::vector<Setting>& settings_list() {
           "yes: the window starts full screen (what Alt+Enter chose last is kept)"},
          &parse_full_screen},
         {{"scale", "DORVALEN_SCALE", "auto",
-          "the window's whole scale, 1 to 16, or auto: the largest that fits 80% of the desktop"},
+          "the window's whole scale, 1 to 16, or auto: the largest that fits the desktop"},
          &parse_scale},
     };
     return list;
@@ -147,9 +148,8 @@ Settings settings_from_environment(const std::string& title, bool warn) {
     std::vector<std::string> keys;
     for (const Setting& setting : settings_list()) keys.push_back(setting.info.key);
     SettingsFile file = read_settings_file(s.settings_file, keys);
-    for (const std::string& warning : file.warnings) {
-        if (warn) std::fprintf(stderr, "warning: %s\n", warning.c_str());
-    }
+    // Every warning of the file, its lines' and its values', is said in line order.
+    std::vector<SettingsFile::Warning> warnings = file.warnings;
     // A file that cannot be read is not replaced by one that holds only the window's choices.
     if (!file.readable) s.settings_file.clear();
     bool drive_from_file = false;
@@ -159,16 +159,18 @@ Settings settings_from_environment(const std::string& title, bool warn) {
         Settings tried = s;
         Parsed parsed = setting.parse(found->second.text, tried);
         if (!parsed.ok) {
-            std::string what = std::string(setting.info.key) + " is '" + found->second.text +
-                               "': " + parsed.why;
-            if (warn) {
-                std::fprintf(stderr, "warning: %s\n",
-                             bad_value_warning(file, found->second, what).c_str());
-            }
+            std::string what =
+                std::string(setting.info.key) + " is '" + found->second.text + "': " + parsed.why;
+            warnings.push_back({found->second.line, bad_value_warning(file, found->second, what)});
             continue;
         }
         s = std::move(tried);
         if (setting.parse == &parse_drive) drive_from_file = true;
+    }
+    std::stable_sort(warnings.begin(), warnings.end(),
+                     [](const auto& a, const auto& b) { return a.line < b.line; });
+    for (const SettingsFile::Warning& warning : warnings) {
+        if (warn) std::fprintf(stderr, "warning: %s\n", warning.text.c_str());
     }
     for (const Setting& setting : settings_list()) {
         if (setting.parse == &parse_drive) continue;  // taken against the working folder below
@@ -176,8 +178,7 @@ Settings settings_from_environment(const std::string& title, bool warn) {
         if (value.empty()) continue;
         Parsed parsed = setting.parse(value, s);
         if (!parsed.ok) {
-            bad_setting(std::string(setting.info.variable) + " is '" + value + "': " +
-                        parsed.why);
+            bad_setting(std::string(setting.info.variable) + " is '" + value + "': " + parsed.why);
         }
     }
 
@@ -200,6 +201,7 @@ Settings settings_from_environment(const std::string& title, bool warn) {
     if (std::string shots = env("DORVALEN_SHOTS"); !shots.empty()) s.shots_dir = shots;
     if (std::string log = env("DORVALEN_SOUND_LOG"); !log.empty()) s.sound_log = log;
     if (std::string record = env("DORVALEN_RECORD"); !record.empty()) s.record_file = record;
+    s.record_drive = env("DORVALEN_RECORD_DRIVE");
     return s;
 }
 

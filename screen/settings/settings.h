@@ -22,6 +22,8 @@ struct Settings {
     bool full_screen = false;
     int scale = 0;  // the window's whole scale; 0: the largest that fits the desktop
     std::optional<std::filesystem::path> record_file;
+    // The recording's drive line (DORVALEN_RECORD_DRIVE, set by the launcher); empty: none.
+    std::string record_drive;
     // Where the window keeps the player's choices (full screen, scale); empty: nowhere.
     std::filesystem::path settings_file;
     std::string title;       // window title

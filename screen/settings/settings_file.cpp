@@ -61,8 +61,8 @@ SettingsFile read_settings_file(const std::filesystem::path& path,
         const char* why =
             std::filesystem::is_directory(path, ec) ? "it is a folder" : std::strerror(errno);
         file.readable = false;
-        file.warnings.push_back("settings file " + path.string() + " cannot be read (" + why +
-                                "); the defaults are used");
+        file.warnings.push_back({0, "settings file " + path.string() + " cannot be read (" + why +
+                                        "); the defaults are used"});
         return file;
     }
     std::ostringstream text;
@@ -76,14 +76,20 @@ SettingsFile read_settings_file(const std::filesystem::path& path,
         const std::string where = path.string() + ":" + std::to_string(number) + ": ";
         std::optional<std::string> key = line_key(line);
         if (!key || key->empty()) {
-            file.warnings.push_back(where + "not a 'key = value' line; it is skipped");
+            file.warnings.push_back({number, where + "not a 'key = value' line; it is skipped"});
             continue;
         }
         if (std::find(known.begin(), known.end(), *key) == known.end()) {
-            file.warnings.push_back(where + "unknown setting '" + *key + "'; it is skipped");
+            file.warnings.push_back(
+                {number, where + "unknown setting '" + *key + "'; it is skipped"});
             continue;
         }
         std::string value = trimmed(std::string_view(line).substr(line.find('=') + 1));
+        if (auto earlier = file.values.find(*key); earlier != file.values.end()) {
+            file.warnings.push_back(
+                {number, where + "'" + *key + "' is given again (first on line " +
+                             std::to_string(earlier->second.line) + "); this line counts"});
+        }
         file.values[*key] = {number, value};
     }
     return file;

@@ -18,8 +18,13 @@ struct SettingsFile {
     };
     std::filesystem::path path;
     std::map<std::string, Value> values;  // by key; a key given twice keeps its last line
-    // One line each for what cannot be used: the file, or a line that is no `key = value`.
-    std::vector<std::string> warnings;
+    // One line each for what cannot be used: the file (line 0), a line that is no
+    // `key = value`, a key given again; in line order.
+    struct Warning {
+        int line;
+        std::string text;
+    };
+    std::vector<Warning> warnings;
     bool readable = true;  // false: the file is there and cannot be read
 };
 

@@ -104,7 +104,8 @@ installed_from() {
 keys "key Tab Enter x" "wait 20000" "key Space"
 launch first "$root/usr/bin/dorvalen"
 [ "$(status first)" = 3 ] || fail "the first run ended with $(status first): $(cat "$work/first.err")"
-grep -q "installing the game on drive C: ($drive)" "$work/first.out" ||
+grep -q "installing the game on drive C: ($drive): .*press a key after the thank-you screen" \
+    "$work/first.out" ||
     fail "the first run does not say it installs: $(cat "$work/first.out")"
 installed_from "$pkg" "after the first run"
 grep -qx 'input script ended' "$work/first.err" || fail "the game did not run after setup"
@@ -138,6 +139,16 @@ installed_from "$new" "after the update"
 same "$work/records" "$install_dir/data.dat" "the records after the update"
 launch current "$moved/usr/bin/dorvalen"
 [ ! -s "$work/current.out" ] || fail "a current installation was updated: $(cat "$work/current.out")"
+# The drive notes the version that installed it; an older package replacing a newer
+# installation says so rather than "updated".
+[ "$(cat "$drive/.dorvalen-version")" = "$version" ] ||
+    fail "the drive notes version '$(cat "$drive/.dorvalen-version")'"
+echo 99.0.1 >"$drive/.dorvalen-version"
+launch older "$root/usr/bin/dorvalen"
+grep -q "of version 99.0.1 on drive C: ($drive) replaced by version $version (older)" \
+    "$work/older.out" || fail "a step back is not said: $(cat "$work/older.out")"
+[ "$(cat "$drive/.dorvalen-version")" = "$version" ] || fail "the step back was not noted"
+installed_from "$pkg" "after the step back"
 
 # An incomplete installation (the driver there, GAME.EXE gone, a font cut short) is repaired.
 rm "$program_dir/GAME.EXE"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The launcher's settings, headless: the settings file, the variables over it and the options
-# over both (the drive and the video); --record and --replay of a session, with --headless
+# over both (the drive and the video); --record and --replay of a session, the recording
+# carrying the records it started from and the replay on a drive of its own, with --headless
 # writing the replay's snapshots beside the recording; --help naming every setting, its
 # variable and its default; options that cannot be used. Usage: launcher_settings_test.sh BUILD
 set -u
@@ -67,21 +68,103 @@ launch damaged DORVALEN_INPUT="$work/install.keys" --
 [ "$(grep -c "dorvalen.conf:2: volume is 'loud'" "$work/damaged.err")" = 1 ] ||
     fail "a damaged line was not named once: $(cat "$work/damaged.err")"
 
-# --- --record, then --replay with --headless -----------------------------------------------------
+# --- --record, then --replay on a throw-away drive -------------------------------------------
+# A win stored with two names, then the winner list. One such round is on the player's drive
+# as the recorded session starts, and the session stores another; its replay, on an empty
+# drive, shows, sounds and stores the same, and ends with status 0. No replay writes the
+# player's drive: neither an empty one, which stays missing, nor one with records.
+printf '%s\n' "key 7" "wait 1500" "key 4 8 5 9" "wait 500" "shot announced" "wait 2000" \
+    "key Space" "wait 1500" "key Y" "text Ann" "key Enter" "text Bob" "key Enter" "wait 500" \
+    "key Space" "wait 2100" "key s" "wait 400" "shot winner_list" >"$work/win.keys"
 settings "drive_c = $work/file-drive"
-printf 'wait 14000\nkey 7 5 9\nwait 500\nshot three\n' >"$work/moves.keys"
-launch record DORVALEN_INPUT="$work/moves.keys" DORVALEN_SHOTS="$work/recorded" -- \
-    --headless --record session.keys
+records="$work/file-drive/WINDOWS/Dorvalen/data.dat"
+launch stored DORVALEN_INPUT="$work/win.keys" -- --headless
+[ "$(status stored)" = 3 ] && [ -s "$records" ] || fail "no round was stored: $(cat "$work/stored.err")"
+cp "$records" "$work/records-before"
+launch record DORVALEN_INPUT="$work/win.keys" DORVALEN_SHOTS="$work/recorded" \
+    DORVALEN_SOUND_LOG="$work/recorded.log" -- --headless --record session.keys
 [ "$(status record)" = 3 ] || fail "--record: status $(status record): $(cat "$work/record.err")"
-grep -qx 'key 7 5 9' "$work/session.keys" || fail "--record wrote: $(cat "$work/session.keys")"
-launch replay -- --headless --replay session.keys
-[ "$(status replay)" = 3 ] || fail "--replay: status $(status replay): $(cat "$work/replay.err")"
+grep -qx 'drive installed session-records.dat' "$work/session.keys" &&
+    grep -qx 'key 4 8 5 9' "$work/session.keys" || fail "--record wrote: $(cat "$work/session.keys")"
+cmp -s "$work/records-before" "$work/session-records.dat" ||
+    fail "the recording does not carry the records its session started from"
+cmp -s "$records" "$work/records-before" && fail "the recorded session stored nothing"
+drive_state() { (cd "$1" && find . -printf '%p %s %m\n' | sort && find . -type f -exec sha256sum {} + | sort); }
+drive_state "$work/file-drive" >"$work/drive-before"
+
+mkdir -p "$work/scratch"  # where the replays make their drives
+launch replay TMPDIR="$work/scratch" DORVALEN_DRIVE_C="$work/empty-drive" DORVALEN_SOUND_LOG="$work/replayed.log" -- \
+    --headless --replay session.keys --keep-records
+[ "$(status replay)" = 0 ] || fail "--replay: status $(status replay): $(cat "$work/replay.err")"
+[ ! -e "$work/empty-drive" ] || fail "the replay wrote the player's empty drive"
 grep -q "snapshots go to $work/session-shots" "$work/replay.out" ||
     fail "--replay does not say where its snapshots go: $(cat "$work/replay.out")"
-for shot in three exit; do
+for shot in announced winner_list exit; do
     cmp -s "$work/recorded/$shot.png" "$work/session-shots/$shot.png" ||
         fail "the replay's $shot.png differs from the session's"
 done
+cmp -s "$work/recorded.log" "$work/replayed.log" || fail "the replay's sound log differs"
+cmp -s "$records" "$work/session-shots/DATA.DAT" ||
+    fail "the replay's DATA.DAT differs from the session's: $(cat "$work/replay.out")"
+launch replay-own TMPDIR="$work/scratch" -- --headless --replay session.keys
+[ "$(status replay-own)" = 0 ] || fail "a replay on the player's drive: status $(status replay-own)"
+# A key script written by hand plays on a copy of the player's records, and ends as it did.
+launch replay-hand TMPDIR="$work/scratch" -- --headless --replay win.keys
+[ "$(status replay-hand)" = 3 ] || fail "a hand-written replay: status $(status replay-hand)"
+drive_state "$work/file-drive" | cmp -s "$work/drive-before" - ||
+    fail "a replay changed the player's drive"
+[ -z "$(ls -A "$work/scratch")" ] || fail "a replay left its drive: $(ls "$work/scratch")"
+# A recording whose records file did not come with it says so.
+mkdir -p "$work/lone" && cp "$work/session.keys" "$work/lone/"
+launch lone -- --headless --replay lone/session.keys
+[ "$(status lone)" = 1 ] && grep -q "$work/lone/session-records.dat, which is missing" \
+    "$work/lone.err" || fail "a recording without its records: $(status lone): $(cat "$work/lone.err")"
+
+# --- failures a player started from the menu sees ---------------------------------------------
+# With standard error no terminal and a display named, the launcher's and a program's failure
+# lines go into a message box as well (here its seam, DORVALEN_MESSAGE_LOG); a headless run and
+# a terminal get the line alone.
+settings "drive_c = $work/file-drive"
+: >"$work/a-file"
+box_cases=(
+    "drive 1 -- --drive a-file"
+    "headless-drive 1 -- --drive a-file --headless"
+    "bad-variable 2 DORVALEN_VOLUME=loud --"
+    "program 2 DORVALEN_VOLUME=loud -- $build/dist/SUPPORT/GAME.EXE"
+)
+for entry in "${box_cases[@]}"; do
+    read -r name want rest <<<"$entry"
+    read -r -a words <<<"$rest"
+    rm -f "$work/messages"
+    vars=() && while [ "${words[0]}" != -- ]; do vars+=("${words[0]}") && words=("${words[@]:1}"); done
+    words=("${words[@]:1}")
+    if [ "$name" = program ]; then
+        status=0
+        (cd "$work" && env -i PATH=/usr/bin:/bin HOME="$work" XDG_CONFIG_HOME="$work/config" \
+            DISPLAY=:97 DORVALEN_MESSAGE_LOG="$work/messages" "${vars[@]}" "${words[@]}" \
+            >"$work/$name.out" 2>"$work/$name.err") || status=$?
+        echo "$status" >"$work/$name.status"
+    else
+        launch "$name" DISPLAY=:97 DORVALEN_MESSAGE_LOG="$work/messages" "${vars[@]}" -- "${words[@]}"
+    fi
+    [ "$(status "$name")" = "$want" ] && [ "$(wc -l <"$work/$name.err")" = 1 ] ||
+        fail "$name: status $(status "$name"): $(cat "$work/$name.err")"
+    title="DORVALEN GAME"
+    if [ "$name" = headless-drive ]; then
+        [ ! -e "$work/messages" ] || fail "a headless run showed a box: $(cat "$work/messages")"
+    else
+        [ "$(cat "$work/messages" 2>/dev/null)" = "$title: $(cat "$work/$name.err")" ] ||
+            fail "$name: the box said '$(cat "$work/messages" 2>/dev/null)'"
+    fi
+done
+if command -v script >/dev/null 2>&1; then
+    rm -f "$work/messages"
+    (cd "$work" && env -i PATH=/usr/bin:/bin HOME="$work" XDG_CONFIG_HOME="$work/config" \
+        DISPLAY=:97 DORVALEN_MESSAGE_LOG="$work/messages" \
+        script -qec "$launcher --drive a-file" /dev/null >"$work/terminal.out" 2>&1)
+    grep -q "cannot be used" "$work/terminal.out" && [ ! -e "$work/messages" ] ||
+        fail "on a terminal: $(cat "$work/terminal.out"); box: $(cat "$work/messages" 2>/dev/null)"
+fi
 
 # --- --help and options that cannot be used --------------------------------------------------------
 launch help -- --help

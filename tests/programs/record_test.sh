@@ -2,8 +2,9 @@
 # A session recorded with DORVALEN_RECORD replays exactly: a headless game through the intro,
 # the help, a full board, a win stored with two names and the list, recorded and replayed,
 # gives the same snapshots, the same final screen, the same sound log, and a recording of its
-# own that is the first line for line. A real-clock session killed with SIGKILL leaves a
-# recording that replays up to its last line. A recording that cannot be written ends the run
+# own that is the first line for line; the replay plays to the recording's end and ends with
+# status 0. A real-clock session killed with SIGKILL leaves a recording without an end that
+# replays up to its last line, and ends as a script that ran short does (3). A recording that cannot be written ends the run
 # before anything is drawn, with one line and status 1. Usage: record_test.sh DIST_DIR
 set -u
 
@@ -49,8 +50,10 @@ run() {
 status=$(run "$tmp/session" "$source_dir/tests/acceptance/round_ends.keys" \
     DORVALEN_RECORD="$tmp/session.keys")
 [ "$status" = 3 ] || fail "the recorded session ended with $status: $(cat "$tmp/session/err")"
+[ "$(tail -n 1 "$tmp/session.keys")" = end ] || fail "the recording does not end with its end"
 status=$(run "$tmp/replay" "$tmp/session.keys" DORVALEN_RECORD="$tmp/replay.keys")
-[ "$status" = 3 ] || fail "the replay ended with $status: $(cat "$tmp/replay/err")"
+[ "$status" = 0 ] || fail "the replay ended with $status: $(cat "$tmp/replay/err")"
+[ ! -s "$tmp/replay/err" ] || fail "the whole replay said: $(cat "$tmp/replay/err")"
 shots=0
 for shot in "$tmp/session/shots"/*.png; do
     cmp -s "$shot" "$tmp/replay/shots/${shot##*/}" || fail "the replay's ${shot##*/} differs"
@@ -91,6 +94,7 @@ grep -q '^key 1$' "$tmp/killed.keys" || fail "the real-clock session recorded no
 kill -KILL "$game_pid"
 wait "$game_pid" 2>/dev/null
 game_pid=""
+grep -qx end "$tmp/killed.keys" && fail "the killed session's recording has an end"
 status=$(run "$tmp/killed-replay" "$tmp/killed.keys")
 [ "$status" = 3 ] || fail "the cut recording replays with $status: $(cat "$tmp/killed-replay/err")"
 # Where it stopped: the moves so far, as a headless run of them shows them.

@@ -68,7 +68,7 @@ start_window() {
     env -u DORVALEN_VIDEO -u DORVALEN_INPUT -u DORVALEN_CLOCK -u DORVALEN_VOLUME \
         -u DORVALEN_FULLSCREEN -u DORVALEN_SCALE -u DORVALEN_RECORD -u WAYLAND_DISPLAY \
         ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-        SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$dir/data" \
+        DORVALEN_MESSAGE_LOG="$dir/messages" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy XDG_DATA_HOME="$dir/data" \
         XDG_CONFIG_HOME="$dir/config" DORVALEN_DRIVE_C="$dir/drive" DORVALEN_SHOTS="$dir/shots" \
         DORVALEN_SOUND_LOG="$dir/sound.log" "$@" "$game" >"$dir/out" 2>"$dir/err" &
     game_pid=$!

@@ -44,8 +44,10 @@ clean_env=(env -u DORVALEN_VIDEO -u DORVALEN_INPUT -u DORVALEN_SHOTS -u DORVALEN
     -u DORVALEN_CLOCK -u DORVALEN_VOLUME -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER -u DISPLAY
     -u WAYLAND_DISPLAY)
 # Runs with a window: in a sanitizer build, the display and sound libraries' own leaks at exit
-# (D-Bus, the GL driver) are not ours to report; memory errors still are.
-window_env=("${clean_env[@]}" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0")
+# (D-Bus, the GL driver) are not ours to report; memory errors still are. A failure's message
+# box goes to a file instead: no box waits for a click.
+window_env=("${clean_env[@]}" ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    DORVALEN_MESSAGE_LOG="$tmp/messages")
 
 # --- no display: one clear line and a non-zero status, before anything is drawn ------------
 mkdir -p "$tmp/nodisplay/run"
@@ -140,8 +142,8 @@ ends_within() {
     return 1
 }
 
-# A desktop of 2048x1536, whose 80% take the screen at scale 2.
-start_display "$tmp" 2048x1536x24
+# A desktop of 1920x1080, the most common: the window with a frame fits at scale 2.
+start_display "$tmp" 1920x1080x24
 
 make_drive "$tmp/window/drive"
 mkdir -p "$tmp/window/data"
@@ -158,6 +160,14 @@ wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" 2>/dev/nu
 # The class the desktop entry's StartupWMClass names, and no size that crops the picture.
 class=$(xprop -id "$wid" WM_CLASS)
 [ "$class" = 'WM_CLASS(STRING) = "dorvalen", "dorvalen"' ] || fail "the window's class: $class"
+# The icon at every size a title bar, a task bar or a switcher may want, once graphics open.
+for _ in $(seq 100); do
+    xprop -len 1000000 -id "$wid" _NET_WM_ICON | grep -q 'Icon (256 x 256)' && break
+    sleep 0.05
+done
+icons=$(xprop -len 1000000 -id "$wid" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+[ "$icons" = "Icon (16 x 16) Icon (32 x 32) Icon (48 x 48) Icon (64 x 64) Icon (128 x 128) Icon (256 x 256) " ] ||
+    fail "the window's icons: $icons"
 xprop -id "$wid" WM_NORMAL_HINTS | grep -q "minimum size: 640 by 480" ||
     fail "the window's minimum size: $(xprop -id "$wid" WM_NORMAL_HINTS)"
 timeout 10 xdotool windowfocus --sync "$wid" || fail "the window does not take the focus"
@@ -245,10 +255,13 @@ shows "$parts/shots/help-on.png" ||
     fail "the help screen with its banner does not show as headless ($differ pixels differ)"
 shows "$parts/shots/help-off.png" ||
     fail "the help screen without its banner does not show as headless ($differ pixels differ)"
-kill -TERM "$game_pid"
-timeout 5 tail --pid="$game_pid" -f /dev/null || fail "the game did not end on SIGTERM"
+# Ctrl+C in the window ends the game as closing it does.
+xdotool key ctrl+c
+timeout 5 tail --pid="$game_pid" -f /dev/null || fail "the game did not end on Ctrl+C"
 wait "$game_pid"
+status=$?
 game_pid=""
+[ "$status" = 0 ] && [ ! -s "$parts/err" ] || fail "Ctrl+C ended the game with $status: $(cat "$parts/err")"
 
 kill "$xvfb_pid"
 wait "$xvfb_pid"

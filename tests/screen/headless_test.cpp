@@ -30,27 +30,41 @@ TEST(HeadlessClock, DelaysAddUpAndKeyWaitsJumpToTheNextKey) {
                         {1500, 0}, {5000, 'a'}, {5100, 1}, {5100, 'b'}}));
 }
 
+// A script that runs out while the program waits ends the run with 3; a recording that played
+// to its `end` ends it with 0, the end its session had; the drive line changes nothing here.
 TEST(HeadlessClock, TheRunEndsWhenNoKeyIsLeft) {
     struct Case {
         const char* name;
         std::function<void()> wait;
     };
-    const Case cases[] = {
+    const Case waits[] = {
         {"getch", [] { getch(); }},
-        {"kbhit loop", [] {
+        {"kbhit loop",
+         [] {
              while (!kbhit()) delay(100);
          }},
     };
-    for (const Case& c : cases) {
-        HeadlessPc pc("key x\n");
-        int first = -1;
-        auto status = pc.run([&] {
-            first = getch();
-            c.wait();
-        });
-        EXPECT_EQ(first, 'x') << c.name;
-        EXPECT_EQ(status, 3) << c.name;
-        EXPECT_EQ(pc.end_message(), "input script ended") << c.name;
+    struct Script {
+        const char* text;
+        int status;
+        const char* says;
+    };
+    const Script scripts[] = {
+        {"key x\n", 3, "input script ended"},
+        {"drive installed r.dat\nkey x\nend\n# the session ended here\n", 0, ""},
+    };
+    for (const Script& script : scripts) {
+        for (const Case& c : waits) {
+            HeadlessPc pc(script.text);
+            int first = -1;
+            auto status = pc.run([&] {
+                first = getch();
+                c.wait();
+            });
+            EXPECT_EQ(first, 'x') << c.name << " " << script.text;
+            EXPECT_EQ(status, script.status) << c.name << " " << script.text;
+            EXPECT_EQ(pc.end_message(), script.says) << c.name << " " << script.text;
+        }
     }
 }
 

@@ -97,6 +97,12 @@ TEST(KeyScript, BadLinesNameTheirLine) {
         {"shot\n", 1, "shot"},
         {"press 7\n", 1, "press"},
         {"key\n", 1, "key"},
+        {"key 7\nend\n\n# over\nkey 8\n", 5, "follow end"},
+        {"end now\n", 1, "end"},
+        {"drive\n", 1, "drive"},
+        {"drive kept\n", 1, "drive"},
+        {"drive installed ../records.dat\n", 1, "drive"},
+        {"drive new a.dat b.dat\n", 1, "drive"},
     };
     for (const Case& c : cases) {
         std::vector<ScriptEvent> events;
@@ -107,6 +113,28 @@ TEST(KeyScript, BadLinesNameTheirLine) {
             EXPECT_EQ(error.line, c.line) << c.text;
             EXPECT_NE(error.what.find(c.says), std::string::npos) << error.what;
         }
+    }
+}
+
+// A recording's drive line: the first one counts; a script without one (written by hand) has
+// none, and neither line types anything.
+TEST(KeyScript, TheDriveLineOfARecording) {
+    struct Case {
+        const char* text;
+        std::optional<RecordedDrive> drive;
+    };
+    const Case cases[] = {
+        {"# heading\ndrive installed bug-records.dat\nkey 7\nend\n",
+         RecordedDrive{true, "bug-records.dat"}},
+        {"drive new   # no record file yet\nkey 7\n", RecordedDrive{false, ""}},
+        {"drive new a.dat\ndrive installed b.dat\nkey 7\n", RecordedDrive{false, "a.dat"}},
+        {"key 7\nwait 10\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(recorded_drive(c.text), c.drive) << c.text;
+        std::vector<ScriptEvent> events;
+        parse_key_script(c.text, 0, events);
+        EXPECT_EQ(keys_of(events), (std::vector<Typed>{{0, '7'}})) << c.text;
     }
 }
 

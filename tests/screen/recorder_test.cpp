@@ -159,39 +159,62 @@ TEST(Recording, KeysAreWrittenByTheirScriptNames) {
     settings.script_text =
         "key Up 7 # Space Esc\nwait 40\nbyte 130 0\ntext a b\nwait 2\nshot one\nkey F12\n";
     settings.record_file = dir.path() / "session.keys";
+    settings.record_drive = "installed session-records.dat";
     Framebuffer fb;
     KeyQueue keys;
-    pc::HeadlessBackend backend(settings, fb, keys);
+    const std::string lines =
+        "# GAME, keys on the program's clock (ms)\ndrive installed session-records.dat\n"
+        "key Up 7 # Space Esc\nwait 40\nbyte 130 0 97 32 98\nwait 2\nshot one\nkey F12\n";
     int read = 0;
-    try {
-        for (;; ++read) {
-            if (keys.empty()) backend.wait_for_key();
-            keys.pop_front();
+    {
+        pc::HeadlessBackend backend(settings, fb, keys);
+        try {
+            for (;; ++read) {
+                if (keys.empty()) backend.wait_for_key();
+                keys.pop_front();
+            }
+        } catch (const pc::ProgramEnd& end) {
+            EXPECT_EQ(end.status, 3);
         }
-    } catch (const pc::ProgramEnd& end) {
-        EXPECT_EQ(end.status, 3);
+        EXPECT_EQ(read_file(*settings.record_file), lines);
     }
     EXPECT_EQ(read, 13);
-    EXPECT_EQ(read_file(*settings.record_file),
-              "# GAME, keys on the program's clock (ms)\n"
-              "key Up 7 # Space Esc\nwait 40\nbyte 130 0 97 32 98\nwait 2\nshot one\nkey F12\n");
+    // The session's end is the recording's last line.
+    EXPECT_EQ(read_file(*settings.record_file), lines + "end\n");
 }
 
 TEST(Recording, ARecordingThatCannotBeWrittenEndsTheStart) {
     pc::testing::TempFolder dir("dorvalen-record");
-    pc::Settings settings;
-    settings.video = pc::Settings::Video::Headless;
-    settings.record_file = dir.path() / "missing/session.keys";
-    Framebuffer fb;
-    KeyQueue keys;
-    try {
-        pc::HeadlessBackend backend(settings, fb, keys);
-        FAIL() << "the backend started";
-    } catch (const pc::ProgramEnd& end) {
-        EXPECT_EQ(end.status, 1);
-        EXPECT_EQ(end.message, "recording " + settings.record_file->string() +
-                                   " cannot be written: No such file or directory");
+    struct Case {
+        std::filesystem::path file;
+        std::string drive;
+        int status;
+        std::string message;
+    };
+    const std::filesystem::path missing = dir.path() / "missing/session.keys";
+    const Case cases[] = {
+        {missing, "", 1,
+         "recording " + missing.string() + " cannot be written: No such file or directory"},
+        {dir.path() / "session.keys", "kept ../r.dat", 2,
+         "DORVALEN_RECORD_DRIVE is 'kept ../r.dat': drive needs installed or new, and a file "
+         "name without a folder"},
+    };
+    for (const Case& c : cases) {
+        pc::Settings settings;
+        settings.video = pc::Settings::Video::Headless;
+        settings.record_file = c.file;
+        settings.record_drive = c.drive;
+        Framebuffer fb;
+        KeyQueue keys;
+        try {
+            pc::HeadlessBackend backend(settings, fb, keys);
+            ADD_FAILURE() << "the backend started: " << c.message;
+        } catch (const pc::ProgramEnd& end) {
+            EXPECT_EQ(end.status, c.status);
+            EXPECT_EQ(end.message, c.message);
+        }
     }
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "session.keys"));
 }
 
 }  // namespace

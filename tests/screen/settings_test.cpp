@@ -111,6 +111,9 @@ TEST(SettingsFile, WhatCannotBeUsedGetsOneWarningAndTheDefault) {
         {"scale = 2\ndrive_c = drive\nvolume = 70\n",
          ":2: drive_c is 'drive': use an absolute folder, or ~/...; the default is used\n"},
         {"volume = 70\n = 4\nscale = 2\n", ":2: not a 'key = value' line; it is skipped\n"},
+        // A key given again: the last line counts, and says so.
+        {"scale = 5\nvolume = 70\nscale = 2\n",
+         ":3: 'scale' is given again (first on line 1); this line counts\n"},
     };
     for (const Case& c : cases) {
         pc::testing::TempFolder dir("dorvalen-settings");
@@ -125,6 +128,23 @@ TEST(SettingsFile, WhatCannotBeUsedGetsOneWarningAndTheDefault) {
         EXPECT_EQ(read.settings.scale, 2) << c.text;
         EXPECT_FALSE(read.settings.full_screen) << c.text;
     }
+}
+
+// Warnings of the lines and of their values come in the file's order, not the settings'.
+TEST(SettingsFile, WarningsComeInLineOrder) {
+    pc::testing::TempFolder dir("dorvalen-settings");
+    const std::filesystem::path file = dir.path() / "dorvalen/dorvalen.conf";
+    write_file(file, "scale = 40\nvolume = loud\nloud\nvolume = 20\nvideo = tv\n");
+    Environment env({{"XDG_CONFIG_HOME", dir.path().c_str()}});
+    Read read = read_settings();
+    const std::string at = "warning: " + file.string();
+    EXPECT_EQ(read.warnings,
+              at + ":1: scale is '40': use auto or a whole number from 1 to 16; the default is "
+                   "used\n" +
+                  at + ":3: not a 'key = value' line; it is skipped\n" + at +
+                  ":4: 'volume' is given again (first on line 2); this line counts\n" + at +
+                  ":5: video is 'tv': use window or headless; the default is used\n");
+    EXPECT_EQ(read.settings.volume, 20);
 }
 
 TEST(SettingsFile, AFileThatCannotBeReadGetsOneWarningAndIsNeverWritten) {

@@ -47,8 +47,10 @@ HeadlessBackend::HeadlessBackend(const Settings& settings, const Framebuffer& fb
     } catch (const ScriptError& error) {
         throw ProgramEnd{2, source + ":" + std::to_string(error.line) + ": " + error.what};
     }
-    if (settings.record_file) recorder_ = std::make_unique<Recorder>(*settings.record_file,
-                                                                     settings.title);
+    if (settings.record_file) {
+        recorder_ = std::make_unique<Recorder>(*settings.record_file, settings.title,
+                                               settings.record_drive);
+    }
 }
 
 void HeadlessBackend::append_script(std::string_view text) {
@@ -153,7 +155,12 @@ void HeadlessBackend::run_ended() {
     }
 }
 
-void HeadlessBackend::script_ended() { throw ProgramEnd{3, "input script ended"}; }
+// A recording that played to its `end` ends as its session did; a script that runs short
+// while the program still waits is another matter.
+void HeadlessBackend::script_ended() {
+    if (script_.reached_end()) throw ProgramEnd{0, ""};
+    throw ProgramEnd{3, "input script ended"};
+}
 
 void HeadlessBackend::take_shot(const std::string& name) {
     if (!shots_dir_) return;

@@ -1,16 +1,16 @@
 #include "backends/input/key_script.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <strings.h>
 
 #include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 #include "backends/backend.h"
 
@@ -120,7 +120,7 @@ namespace {
 // One line, without its line end, at script time `now`: its events go to `out`; the script time
 // after it.
 std::uint64_t parse_line(std::string_view line, int line_no, std::uint64_t now,
-                         std::vector<ScriptEvent>& out) {
+                         std::vector<ScriptEvent>& out, ScriptLineState& state) {
     if (line.size() > kMaxLineBytes) {
         throw ScriptError{line_no, "the line is longer than " + std::to_string(kMaxLineBytes) +
                                        " bytes"};
@@ -130,6 +130,7 @@ std::uint64_t parse_line(std::string_view line, int line_no, std::uint64_t now,
     std::string_view rest = trim_left(line);
     if (rest.empty() || rest.front() == '#') return now;
     std::string_view command = next_token(rest);
+    if (state.ended) throw ScriptError{line_no, "nothing can follow end"};
 
     if (command == "text") {
         // One blank separates the command from the typed characters, which are all kept.
@@ -175,9 +176,24 @@ std::uint64_t parse_line(std::string_view line, int line_no, std::uint64_t now,
             throw ScriptError{line_no, "shot needs one file name without a folder"};
         }
         out.push_back({ScriptEvent::Kind::Shot, now, 0, std::string(name)});
+    } else if (command == "end") {
+        if (!trim_left(without_comment(rest)).empty()) {
+            throw ScriptError{line_no, "end takes nothing after it"};
+        }
+        state.ended = true;
+    } else if (command == "drive") {
+        rest = without_comment(rest);
+        std::string_view how = next_token(rest);
+        std::string_view records = next_token(rest);
+        if ((how != "installed" && how != "new") || !trim_left(rest).empty() ||
+            (!records.empty() && !valid_shot_name(records))) {
+            throw ScriptError{line_no,
+                              "drive needs installed or new, and a file name without a folder"};
+        }
+        if (!state.drive) state.drive = RecordedDrive{how == "installed", std::string(records)};
     } else {
         throw ScriptError{line_no, "unknown command '" + shown(command) +
-                                       "' (wait, key, text, byte or shot)"};
+                                       "' (wait, key, text, byte, shot, drive or end)"};
     }
     return now;
 }
@@ -201,10 +217,22 @@ std::uint64_t parse_key_script(std::string_view text, std::uint64_t start_ms,
                                std::vector<ScriptEvent>& out) {
     std::uint64_t now = start_ms;
     int line_no = 0;
+    ScriptLineState state;
     for (std::size_t at = after_byte_order_mark(text); at < text.size();) {
-        now = parse_line(take_line(text, at), ++line_no, now, out);
+        now = parse_line(take_line(text, at), ++line_no, now, out, state);
     }
     return now;
+}
+
+std::optional<RecordedDrive> recorded_drive(std::string_view text) {
+    std::vector<ScriptEvent> events;
+    ScriptLineState state;
+    int line_no = 0;
+    for (std::size_t at = after_byte_order_mark(text); at < text.size();) {
+        events.clear();
+        parse_line(take_line(text, at), ++line_no, 0, events, state);
+    }
+    return state.drive;
 }
 
 // Only a regular file of at most kMaxScriptBytes is read, so that neither a pipe that nobody
@@ -254,13 +282,15 @@ void KeyScript::add(std::string text, std::uint64_t start_ms) {
     std::vector<ScriptEvent> line_events;
     std::uint64_t now = start_ms;
     int line_no = 0;
+    ScriptLineState state;
     const std::size_t first = after_byte_order_mark(text);
     for (std::size_t at = first; at < text.size();) {
         line_events.clear();
-        now = parse_line(take_line(text, at), ++line_no, now, line_events);
+        now = parse_line(take_line(text, at), ++line_no, now, line_events, state);
     }
     end_ms_ = now;
-    parts_.push_back(Part{std::move(text), first, 0, start_ms});
+    ended_ = false;
+    parts_.push_back(Part{std::move(text), first, 0, start_ms, {}});
 }
 
 const ScriptEvent* KeyScript::next() {
@@ -269,8 +299,12 @@ const ScriptEvent* KeyScript::next() {
         Part& part = parts_.front();
         events_.clear();
         next_ = 0;
-        part.now = parse_line(take_line(part.text, part.at), ++part.line, part.now, events_);
-        if (part.at >= part.text.size()) parts_.pop_front();
+        part.now =
+            parse_line(take_line(part.text, part.at), ++part.line, part.now, events_, part.state);
+        if (part.at >= part.text.size()) {
+            ended_ = part.state.ended;
+            parts_.pop_front();
+        }
     }
     return &events_[next_];
 }

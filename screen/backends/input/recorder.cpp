@@ -65,8 +65,15 @@ std::string key_line(std::span<const std::uint8_t> codes) {
 
 }  // namespace
 
-Recorder::Recorder(const std::optional<std::filesystem::path>& file, const std::string& title) {
+Recorder::Recorder(const std::optional<std::filesystem::path>& file, const std::string& title,
+                   const std::string& drive) {
     if (!file) return;
+    const std::string drive_line = drive.empty() ? "" : "drive " + drive + "\n";
+    try {
+        if (!drive.empty() && !recorded_drive(drive_line)) throw ScriptError{1, "no drive line"};
+    } catch (const ScriptError& error) {
+        throw ProgramEnd{2, "DORVALEN_RECORD_DRIVE is '" + drive + "': " + error.what};
+    }
     file_ = *file;
     out_.reset(std::fopen(file_.c_str(), "w"));
     if (!out_) {
@@ -74,10 +81,18 @@ Recorder::Recorder(const std::optional<std::filesystem::path>& file, const std::
                                 " cannot be written: " + std::strerror(errno)};
     }
     // Replayed as a key script: the heading is a comment.
-    if (std::fprintf(out_.get(), "# %s, keys on the program's clock (ms)\n", title.c_str()) < 0 ||
+    if (std::fprintf(out_.get(), "# %s, keys on the program's clock (ms)\n%s", title.c_str(),
+                     drive_line.c_str()) < 0 ||
         std::fflush(out_.get()) != 0) {
         throw ProgramEnd{1, "recording " + file_.string() +
                                 " cannot be written: " + std::strerror(errno)};
+    }
+}
+
+Recorder::~Recorder() {
+    if (out_ && !failed_) {
+        std::fputs("end\n", out_.get());
+        std::fflush(out_.get());
     }
 }
 

@@ -25,9 +25,17 @@ public:
     // What the program is doing while the host's input arrives.
     enum class Call { KeyTest, Delay, KeyWait };
 
-    // Opens `file` and writes its heading; throws ProgramEnd (status 1) when it cannot.
-    // Without a file it only keeps the clock.
-    Recorder(const std::optional<std::filesystem::path>& file, const std::string& title);
+    // Opens `file` and writes its heading, with the line `drive DRIVE` when `drive` is not
+    // empty (what the launcher saw of drive C: as the session began); throws ProgramEnd
+    // (status 1) when it cannot, (status 2) for a drive that is no drive line's. Without a
+    // file it only keeps the clock.
+    Recorder(const std::optional<std::filesystem::path>& file, const std::string& title,
+             const std::string& drive = "");
+    // Ends the recording with `end`: the session ended there, so its replay ends there too
+    // with status 0. A session that is killed leaves none.
+    ~Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
 
     // The backend begins to serve a call of the program at host time `host_ms`; `delay_ms` is
     // a delay's length.

@@ -8,7 +8,7 @@ namespace pc {
 SessionInput::SessionInput(const Settings& settings, KeyQueue& keys, TakeShot take_shot)
     : keys_(keys),
       take_shot_(std::move(take_shot)),
-      clock_(settings.record_file, settings.title),
+      clock_(settings.record_file, settings.title, settings.record_drive),
       gated_(settings.record_file.has_value()) {
     if (!settings.input_script) return;
     try {

@@ -25,6 +25,8 @@
 #include "backends/input/session_input.h"
 #include "backends/window/stop_signals.h"
 #include "backends/window/present/window_presenter.h"
+#include "backends/window/window_fit.h"
+#include "backends/window/window_icon.h"
 #include "formats/png.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
@@ -36,8 +38,9 @@ namespace {
 
 using Clock = FrameClock;
 
-// The part of the desktop the window may take at its start.
-constexpr double kDesktopShare = 0.8;
+// The frame a window manager commonly puts around a window: a title bar and thin edges, taken
+// until the window is shown and its own frame can be read.
+constexpr Frame kCommonFrame{.top = 32, .left = 4, .bottom = 4, .right = 4};
 constexpr int kFallbackRefreshHz = 60;
 
 struct WindowDeleter {
@@ -55,9 +58,18 @@ class WindowBackend : public Backend {
     void set_tone(int hz) override;
     void graphics_opened(const std::array<Rgb, 16>& palette) override;
     void graphics_closed() override {}
+    bool shows_icon() const override { return true; }
+    void set_icon(const std::vector<IconImage>& images) override {
+        set_window_icon(window_.get(), images);
+    }
 
   private:
     void open_window();
+    // Where the window fits on the display it opens on, with `frame` around it, at most at
+    // `kept` (0: as large as fits).
+    Placement placement(const Frame& frame, int kept) const;
+    // Once shown, the window moved and lowered to fit inside its actual frame.
+    void fit_to_frame();
     void read_refresh_rate();
     // Every event already queued.
     void handle_pending();
@@ -143,21 +155,25 @@ WindowBackend::WindowBackend(const Settings& settings, const Framebuffer& fb, Ke
     speaker_ = std::make_unique<SdlSpeaker>(settings.volume);
 }
 
-void WindowBackend::open_window() {
-    // The largest whole factor that leaves a fifth of the desktop free, in the desktop's own
-    // units; a high-DPI display then gets more pixels for each of them, all sharp.
-    int scale = 1;
-    SDL_Rect desktop;
-    if (scale_ > 0) {
-        scale = scale_;  // the player's own
-    } else if (SDL_GetDisplayBounds(0, &desktop) == 0) {
-        scale = std::max(1, std::min(static_cast<int>(desktop.w * kDesktopShare) / kScreenWidth,
-                                     static_cast<int>(desktop.h * kDesktopShare) / kScreenHeight));
+Placement WindowBackend::placement(const Frame& frame, int kept) const {
+    const int display = window_ ? std::max(0, SDL_GetWindowDisplayIndex(window_.get())) : 0;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 &&
+        SDL_GetDisplayBounds(display, &usable) != 0) {
+        usable = {0, 0, kScreenWidth * std::max(1, kept), kScreenHeight * std::max(1, kept)};
     }
-    scale_ = scale;
+    return fit_window({usable.x, usable.y, usable.w, usable.h}, frame, kept, kScreenWidth,
+                      kScreenHeight);
+}
+
+void WindowBackend::open_window() {
+    // Sizes are in the desktop's own units; a high-DPI display then gets more pixels for each
+    // of them, all sharp. A kept scale too large for this display is lowered for this run only:
+    // the settings file keeps it for a larger one.
+    const Placement place = placement(kCommonFrame, scale_);
+    scale_ = place.scale;
     // Alt+Enter brings back the window as it would have opened.
-    windowed_ = {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth * scale,
-                 kScreenHeight * scale};
+    windowed_ = {place.inside.x, place.inside.y, place.inside.w, place.inside.h};
     // Made for OpenGL from the start where OpenGL may be used, so that a renderer on it does
     // not make SDL build the window anew; hidden until it can be drawn in, so that it is
     // mapped once.
@@ -176,6 +192,7 @@ void WindowBackend::open_window() {
     // Shown once it has its minimum size, so that no window manager ever sees it without.
     SDL_SetWindowMinimumSize(window_.get(), kScreenWidth, kScreenHeight);
     SDL_ShowWindow(window_.get());
+    if (!full_screen_) fit_to_frame();
     read_refresh_rate();
 
     // Nothing here uses the mouse; its events would only wake the waits.
@@ -185,6 +202,25 @@ void WindowBackend::open_window() {
     }
     SDL_StartTextInput();
     display_wait_ = DisplayWait::make(window_.get());
+}
+
+void WindowBackend::fit_to_frame() {
+    Frame frame;
+    if (SDL_GetWindowBordersSize(window_.get(), &frame.top, &frame.left, &frame.bottom,
+                                 &frame.right) != 0) {
+        return;  // the common frame stays the guess
+    }
+    // Never larger than it opened: only a frame larger than the guess lowers it.
+    const Placement place = placement(frame, scale_);
+    scale_ = place.scale;
+    const SDL_Rect want{place.inside.x, place.inside.y, place.inside.w, place.inside.h};
+    if (want.w != windowed_.w || want.h != windowed_.h) {
+        SDL_SetWindowSize(window_.get(), want.w, want.h);
+    }
+    // Always: a window made before its frame was known may have been put frame and all where
+    // its inside was meant to be.
+    SDL_SetWindowPosition(window_.get(), want.x, want.y);
+    windowed_ = want;
 }
 
 void WindowBackend::read_refresh_rate() {
@@ -380,6 +416,11 @@ void WindowBackend::handle(const SDL_Event& event) {
             if ((key.mod & KMOD_CTRL) && key.scancode == SDL_SCANCODE_F5) {
                 if (!event.key.repeat) input_.screenshot_asked();
                 break;
+            }
+            // Ctrl+C ends the game as closing the window does, as it does on a terminal; the
+            // programs never asked for its code 3.
+            if ((key.mod & KMOD_CTRL) && !(key.mod & KMOD_ALT) && key.sym == SDLK_c) {
+                throw ProgramEnd{0, ""};
             }
             translator_.key_down(key, input_.player_keys());
             input_.arrived();
