@@ -1,0 +1,62 @@
+// A capture: what a run shows and sounds, kept while it runs and rendered into one file at its
+// end, by the file's kind (.wav, an animated .png).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "backends/capture/frame_log.h"
+#include "raster/framebuffer.h"
+#include "raster/palette.h"
+
+namespace pc {
+
+class CaptureOutput;
+
+struct ToneChange {
+    std::uint64_t at_ms;
+    int hz;
+};
+
+// The last picture is held this long after the run ends, so that a capture does not end on a
+// picture that shows for no time.
+constexpr std::uint64_t kFinalHoldMs = 1000;
+
+class Capture {
+  public:
+    enum class Kind { Wav, Apng };
+
+    // Opens `file` for a capture at whole `scale` (pictures) and `volume` 0 to 100 (sound);
+    // throws ProgramEnd (status 1) with one line when the file cannot be written or its kind
+    // cannot be made by this build.
+    Capture(const std::filesystem::path& file, int scale, int volume);
+    ~Capture();
+
+    void set_palette(const std::array<Rgb, 16>& palette) { palette_ = palette; }
+    // The screen as the program's clock leaves `at_ms`.
+    void picture(const Framebuffer& fb, std::uint64_t at_ms);
+    void tone(std::uint64_t at_ms, int hz);
+    // Renders the run, which ended at `end_ms`, into the file; throws ProgramEnd (status 1)
+    // with one line when it cannot be written, leaving nothing under its name.
+    void write(std::uint64_t end_ms);
+
+  private:
+    Kind kind_;
+    int scale_;
+    int volume_;
+    std::array<Rgb, 16> palette_ = kStandardPalette;
+    FrameLog frames_;
+    std::vector<ToneChange> tones_;
+    std::unique_ptr<CaptureOutput> output_;
+};
+
+// The renderers, each into `output`; false once it failed.
+bool render_apng(const FrameLog& frames, const std::array<Rgb, 16>& palette, std::uint64_t end_ms,
+                 int scale, CaptureOutput& output);
+bool render_wav(const std::vector<ToneChange>& tones, std::uint64_t end_ms, int volume,
+                CaptureOutput& output);
+
+}  // namespace pc
