@@ -200,8 +200,8 @@ long long ApngFrame::ms() const {
     return static_cast<long long>(static_cast<unsigned long long>(delay_num) * 1000 / den);
 }
 
-bool decode_apng(std::span<const std::uint8_t> bytes, std::vector<ApngFrame>& out,
-                 std::string& error) {
+bool decode_apng(std::span<const std::uint8_t> bytes,
+                 const std::function<void(const ApngFrame&)>& each, std::string& error) {
     static constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) {
         return fail(error, "not a PNG (no signature)");
@@ -214,7 +214,7 @@ bool decode_apng(std::span<const std::uint8_t> bytes, std::vector<ApngFrame>& ou
     int colour_type = -1;
     bool animated = false;
     std::vector<Rgb> plte;
-    std::vector<ApngFrame> frames;
+    std::size_t frames = 0;
     PngImage canvas;
     std::optional<Control> control;  // of the frame whose data comes next
     std::vector<std::uint8_t> packed;
@@ -226,11 +226,11 @@ bool decode_apng(std::span<const std::uint8_t> bytes, std::vector<ApngFrame>& ou
         PngImage part;
         if (!decode_image(packed, c.width, c.height, colour_type, plte, part, error)) return false;
         packed.clear();
-        if (frames.empty() && (c.x != 0 || c.y != 0 || c.width != width || c.height != height)) {
+        if (frames == 0 && (c.x != 0 || c.y != 0 || c.width != width || c.height != height)) {
             return fail(error, "the first frame does not cover the canvas");
         }
         if (c.x + c.width > width || c.y + c.height > height) {
-            return fail(error, "frame " + std::to_string(frames.size()) + " outside the canvas");
+            return fail(error, "frame " + std::to_string(frames) + " outside the canvas");
         }
         const PngImage before = canvas;
         for (std::uint32_t y = 0; y < c.height; ++y) {
@@ -238,7 +238,8 @@ bool decode_apng(std::span<const std::uint8_t> bytes, std::vector<ApngFrame>& ou
                         part.rgb.data() + y * static_cast<std::size_t>(c.width) * 3,
                         static_cast<std::size_t>(c.width) * 3);
         }
-        frames.push_back({canvas, c.num, c.den});
+        each(ApngFrame{canvas, c.num, c.den});
+        ++frames;
         if (c.dispose == 1) {
             for (std::uint32_t y = 0; y < c.height; ++y) {
                 std::memset(canvas.rgb.data() + ((c.y + y) * static_cast<std::size_t>(width) + c.x) * 3,
@@ -296,7 +297,7 @@ bool decode_apng(std::span<const std::uint8_t> bytes, std::vector<ApngFrame>& ou
                     return fail(error, "fcTL out of range");
                 }
             } else {
-                if (!control || frames.empty()) return fail(error, "fdAT without its fcTL");
+                if (!control || frames == 0) return fail(error, "fdAT without its fcTL");
                 packed.insert(packed.end(), data + 4, data + length);
             }
         } else if (name == "IDAT") {
@@ -309,21 +310,28 @@ bool decode_apng(std::span<const std::uint8_t> bytes, std::vector<ApngFrame>& ou
     }
     if (!animated) return fail(error, "no acTL: not an animated PNG");
     if (!finish_frame()) return false;
-    if (frames.size() != declared) {
+    if (frames != declared) {
         return fail(error, "acTL declares " + std::to_string(declared) + " frames, the file has " +
-                               std::to_string(frames.size()));
+                               std::to_string(frames));
     }
-    out = std::move(frames);
     return true;
 }
 
 bool read_apng(const std::filesystem::path& file, std::vector<ApngFrame>& out,
                std::string& error) {
+    std::vector<ApngFrame> frames;
+    if (!read_apng(file, [&](const ApngFrame& f) { frames.push_back(f); }, error)) return false;
+    out = std::move(frames);
+    return true;
+}
+
+bool read_apng(const std::filesystem::path& file,
+               const std::function<void(const ApngFrame&)>& each, std::string& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return fail(error, file.string() + " cannot be opened");
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                           std::istreambuf_iterator<char>());
-    if (!decode_apng(bytes, out, error)) {
+    if (!decode_apng(bytes, each, error)) {
         error = file.string() + ": " + error;
         return false;
     }

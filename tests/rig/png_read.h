@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -42,7 +43,10 @@ struct ApngFrame {
 // Decodes an animated PNG (acTL, fcTL, fdAT; every dispose and blend operation, no alpha),
 // frame by frame onto its canvas; false with `error` on anything else, on damage, or when its
 // frames break the format's rules (sequence numbers, counts, a frame outside the canvas).
-bool decode_apng(std::span<const std::uint8_t> bytes, std::vector<ApngFrame>& out,
-                 std::string& error);
+// `each` sees every frame in turn (a long capture's frames are not all held at once).
+bool decode_apng(std::span<const std::uint8_t> bytes,
+                 const std::function<void(const ApngFrame&)>& each, std::string& error);
+bool read_apng(const std::filesystem::path& file, const std::function<void(const ApngFrame&)>& each,
+               std::string& error);
 bool read_apng(const std::filesystem::path& file, std::vector<ApngFrame>& out, std::string& error);
 }  // namespace pc::testing
