@@ -3,9 +3,10 @@
 # disk that fills up while the capture is written (a small tmpfs of our own, as root), a damaged
 # recording, a kind of file this build cannot make. Each ends with one line on standard error
 # and a failing status, and leaves nothing under OUT's name (a file that was there stays as it
-# was). Usage: capture_errors.sh BUILD_DIR
+# was). Usage: capture_errors.sh BUILD_DIR video|no-video (whether the build makes videos)
 set -euo pipefail
 build=$(cd "$1" && pwd)
+video=${2:-no-video}
 launcher="$build/dorvalen"
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -46,8 +47,12 @@ capture() {
 [ -s "$work/fine.png" ] || fail "the capture is empty"
 
 capture 1 "$work/missing/round.png cannot be written: No such file or directory" "$work/missing/round.png"
-capture 1 "libavformat-dev" "$work/round.webm"
-[ ! -e "$work/round.webm" ] || fail "a capture this build cannot make left a file"
+if [ "$video" = no-video ]; then
+    capture 1 "libavformat-dev" "$work/round.webm"
+    [ ! -e "$work/round.webm" ] || fail "a capture this build cannot make left a file"
+else
+    capture 1 "$work/missing/round.webm cannot be written" "$work/missing/round.webm"
+fi
 
 sed 's/^wait 500$/wait half a second/' "$work/round.keys" >"$work/damaged.keys"
 status=0
@@ -68,6 +73,11 @@ if [ "$(id -u)" = 0 ]; then
             --scale 2
         [ "$(cat "$full/round.png")" = before ] || fail "a full disk changed the file there"
         [ "$(ls -A "$full")" = round.png ] || fail "a full disk left: $(ls -A "$full")"
+        if [ "$video" = video ]; then
+            capture 1 "$full/round.mkv cannot be written: No space left on device" \
+                "$full/round.mkv" --scale 2
+            [ "$(ls -A "$full")" = round.png ] || fail "a full disk left: $(ls -A "$full")"
+        fi
     else
         echo "this host lets no tmpfs be mounted: the full disk is not tested"
     fi

@@ -3,6 +3,7 @@
 // and the WAV sounds each change of the sound log at its sample and pitch.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -107,7 +108,8 @@ TEST(Capture, EachFrameOfAGameIsTheSnapshotOfItsLastMomentInWholeBlocks) {
     const fs::path keys = work.path() / "shots.keys";
     std::ofstream(keys) << with_shots(kScript, shots);
     const fs::path folder = work.path() / "shots";
-    const pc::testing::ProgramRun shot = play(work.path(), keys, {"DORVALEN_SHOTS=" + folder.string()});
+    const pc::testing::ProgramRun shot =
+        play(work.path(), keys, {"DORVALEN_SHOTS=" + folder.string()});
     ASSERT_EQ(shot.status, 0) << shot.error_text;
 
     std::size_t index = 0;
@@ -116,8 +118,9 @@ TEST(Capture, EachFrameOfAGameIsTheSnapshotOfItsLastMomentInWholeBlocks) {
         capture,
         [&](const pc::testing::ApngFrame& f) {
             const std::size_t i = index++;
-            const fs::path png = i + 1 < ends.size() ? folder / ("frame-" + std::to_string(i) + ".png")
-                                                     : folder / "exit.png";
+            const fs::path png = i + 1 < ends.size()
+                                     ? folder / ("frame-" + std::to_string(i) + ".png")
+                                     : folder / "exit.png";
             pc::testing::PngImage expected;
             std::string why;
             if (!pc::testing::read_png(png, expected, why)) {
@@ -210,5 +213,64 @@ TEST(Capture, TheWavSoundsEachChangeOfTheSoundLogAtItsSampleAndPitch) {
         previous_at = c.at_ms;
     }
 }
+
+#ifdef DORVALEN_FFMPEG
+// The intro, and the quit confirmation answered YES.
+constexpr const char* kIntro = "wait 14000\nkey 0\nwait 500\nkey Tab\nwait 500\nkey Enter\n";
+
+// The lossless videos, decoded by FFmpeg's own program: 60 pictures a second, each the
+// snapshot of its moment, and the last one held a second past the end.
+TEST(Capture, EachPictureOfALosslessVideoIsTheSnapshotOfItsMoment) {
+    pc::testing::TempFolder work("dorvalen-capture");
+    const fs::path keys = work.path() / "intro.keys";
+    std::ofstream(keys) << kIntro;
+    constexpr long long kEnd = 15000;  // the run's end: the last key
+    std::vector<std::pair<long long, std::string>> shots;
+    // Picture n shows over the millisecond from n * 1000 / 60 on: what a snapshot at its end
+    // shows (one at its start comes before what the program draws in it).
+    for (long long n = 0; n * 1000 / 60 + 1 < kEnd; ++n) {
+        shots.push_back({n * 1000 / 60 + 1, "at-" + std::to_string(n)});
+    }
+    const fs::path with = work.path() / "shots.keys";
+    std::ofstream(with) << with_shots(keys, shots);
+    const fs::path folder = work.path() / "shots";
+    const pc::testing::ProgramRun shot =
+        play(work.path(), with, {"DORVALEN_SHOTS=" + folder.string()});
+    ASSERT_EQ(shot.status, 0) << shot.error_text;
+
+    for (const char* kind : {"webm", "mkv"}) {
+        SCOPED_TRACE(kind);
+        const fs::path video = work.path() / (std::string("intro.") + kind);
+        const pc::testing::ProgramRun rendered =
+            play(work.path(), keys, {"DORVALEN_CAPTURE=" + video.string()});
+        ASSERT_EQ(rendered.status, 0) << rendered.error_text;
+        const std::string command = "ffmpeg -v error -i '" + video.string() +
+                                    "' -an -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -";
+        std::unique_ptr<FILE, int (*)(FILE*)> decoded(popen(command.c_str(), "r"), pclose);
+        ASSERT_TRUE(decoded);
+        std::vector<std::uint8_t> frame(640 * 480 * 3);
+        long long n = 0;
+        int faults = 0;
+        while (std::fread(frame.data(), 1, frame.size(), decoded.get()) == frame.size()) {
+            const long long at = n * 1000 / 60;
+            const fs::path png =
+                at + 1 < kEnd ? folder / ("at-" + std::to_string(n) + ".png") : folder / "exit.png";
+            ++n;
+            pc::testing::PngImage expected;
+            std::string error;
+            ASSERT_TRUE(pc::testing::read_png(png, expected, error)) << error;
+            if (expected.rgb != frame && faults++ < 5) {
+                std::size_t differ = 0;
+                for (std::size_t i = 0; i < frame.size(); ++i)
+                    differ += expected.rgb[i] != frame[i];
+                ADD_FAILURE() << "picture " << n - 1 << " (" << at << " ms) is not " << png << ": "
+                              << differ << " bytes differ";
+            }
+        }
+        EXPECT_EQ(n, (kEnd + 1000) * 60 / 1000) << "pictures in the video";
+        EXPECT_EQ(faults, 0);
+    }
+}
+#endif
 
 }  // namespace

@@ -27,15 +27,16 @@ pc::FillPattern solid() {
 }
 
 // Every pixel of `picture` is the `scale` x `scale` block of the screen's pixel in its colour.
-std::string block_fault(const pc::testing::PngImage& picture, const std::vector<std::uint8_t>& screen,
-                        int scale) {
+std::string block_fault(const pc::testing::PngImage& picture,
+                        const std::vector<std::uint8_t>& screen, int scale) {
     if (picture.width != pc::kScreenWidth * scale || picture.height != pc::kScreenHeight * scale) {
         return "the picture is " + std::to_string(picture.width) + "x" +
                std::to_string(picture.height);
     }
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
-            const int want = screen[static_cast<std::size_t>(y / scale) * pc::kScreenWidth + x / scale];
+            const int want =
+                screen[static_cast<std::size_t>(y / scale) * pc::kScreenWidth + x / scale];
             if (picture.index_at(x, y) != want) {
                 return "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") is " +
                        std::to_string(picture.index_at(x, y)) + ", not " + std::to_string(want);
@@ -68,7 +69,7 @@ TEST(Capture, AnimatedPngHoldsEveryPictureForItsTimeInWholeBlocks) {
         fb.fill_rect(10, 10, 20, 30, solid(), 0);  // at 518 until 1000
         capture.picture(fb, 518);
         expected.push_back(screen_of(fb));
-        capture.picture(fb, 700);  // nothing new
+        capture.picture(fb, 700);          // nothing new
         fb.draw_line(0, 0, 639, 479, 15);  // at 1000, past a frame's longest time
         capture.picture(fb, 1000);
         expected.push_back(screen_of(fb));
@@ -116,7 +117,8 @@ double pitch(const std::vector<std::int16_t>& s, std::size_t from, std::size_t t
             last = i;
         }
     }
-    return rises < 2 ? 0 : (rises - 1) * static_cast<double>(rate) / static_cast<double>(last - first);
+    return rises < 2 ? 0
+                     : (rises - 1) * static_cast<double>(rate) / static_cast<double>(last - first);
 }
 
 TEST(Capture, WavSoundsEachToneFromItsMillisecondAtItsPitchAndVolume) {
@@ -167,7 +169,9 @@ TEST(Capture, AFileThatCannotBeWrittenIsOneLineAndStatusOneBeforeTheRun) {
     } cases[] = {
         {work.path() / "missing" / "run.png", "No such file or directory"},
         {work.path() / "folder.png", "cannot be written"},
+#ifndef DORVALEN_FFMPEG
         {work.path() / "run.webm", "libavformat-dev"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.string());

@@ -76,8 +76,8 @@ std::vector<PlannedFrame> plan(const FrameLog& log, std::uint64_t end_ms) {
         const LoggedFrame& f = frames[i];
         paste(screen.data(), {f.x, f.y, f.width, f.height}, f.indices.data());
         const bool last = i + 1 == frames.size();
-        const std::uint64_t end = last ? std::max(end_ms, f.at_ms) + kFinalHoldMs
-                                       : frames[i + 1].at_ms;
+        const std::uint64_t end =
+            last ? std::max(end_ms, f.at_ms) + kFinalHoldMs : frames[i + 1].at_ms;
         if (!last && end - start < kShortestMs) continue;
         Rect changed = planned.empty() ? Rect{0, 0, kScreenWidth, kScreenHeight}
                                        : difference(shown.data(), screen.data());
@@ -134,13 +134,15 @@ bool render_apng(const FrameLog& log, const std::array<Rgb, 16>& palette, std::u
         if (f.rect.x == 0 && f.rect.y == 0) corner = f.indices[0];
         std::uint64_t ms = f.ms;
         bytes.clear();
-        std::uint32_t now = static_cast<std::uint32_t>(std::min(ms, std::uint64_t{ApngEncoder::kLongestFrameMs}));
+        std::uint32_t now =
+            static_cast<std::uint32_t>(std::min(ms, std::uint64_t{ApngEncoder::kLongestFrameMs}));
         if (!encoder.frame(f.rect.x * scale, f.rect.y * scale, f.rect.width * scale,
                            f.rect.height * scale, big.data(), now, bytes)) {
             return output.refuse("a frame could not be compressed");
         }
         for (ms -= now; ms > 0; ms -= now) {
-            now = static_cast<std::uint32_t>(std::min(ms, std::uint64_t{ApngEncoder::kLongestFrameMs}));
+            now = static_cast<std::uint32_t>(
+                std::min(ms, std::uint64_t{ApngEncoder::kLongestFrameMs}));
             if (!encoder.frame(0, 0, 1, 1, &corner, now, bytes)) {
                 return output.refuse("a frame could not be compressed");
             }

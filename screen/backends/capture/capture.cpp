@@ -11,10 +11,15 @@ Capture::Kind kind_of(const std::filesystem::path& file) {
     const std::string extension = file.extension().string();
     if (extension == ".wav") return Capture::Kind::Wav;
     if (extension == ".png") return Capture::Kind::Apng;
+#ifdef DORVALEN_FFMPEG
+    if (extension == ".webm" || extension == ".mkv" || extension == ".mp4") {
+        return Capture::Kind::Video;
+    }
+#endif
     // Settings let only these through; the rest need FFmpeg's libraries.
     throw ProgramEnd{1, "capture " + file.string() + ": video (" + extension +
-                            ") needs a build with FFmpeg's libraries: install libavformat-dev "
-                            "and libavcodec-dev and build again"};
+                            ") needs a build with FFmpeg's libraries: install libavformat-dev, "
+                            "libavcodec-dev and libavutil-dev and build again"};
 }
 
 }  // namespace
@@ -37,9 +42,20 @@ void Capture::tone(std::uint64_t at_ms, int hz) {
 }
 
 void Capture::write(std::uint64_t end_ms) {
-    const bool rendered = kind_ == Kind::Wav
-                              ? render_wav(tones_, end_ms, volume_, *output_)
-                              : render_apng(frames_, palette_, end_ms, scale_, *output_);
+    bool rendered = false;
+    switch (kind_) {
+        case Kind::Wav:
+            rendered = render_wav(tones_, end_ms, volume_, *output_);
+            break;
+        case Kind::Apng:
+            rendered = render_apng(frames_, palette_, end_ms, scale_, *output_);
+            break;
+        case Kind::Video:
+#ifdef DORVALEN_FFMPEG
+            rendered = render_video(frames_, palette_, tones_, end_ms, scale_, volume_, *output_);
+#endif
+            break;
+    }
     if (!rendered || !output_->commit()) {
         output_->discard();
         throw ProgramEnd{1, "capture " + output_->error()};

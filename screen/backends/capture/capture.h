@@ -27,7 +27,7 @@ constexpr std::uint64_t kFinalHoldMs = 1000;
 
 class Capture {
   public:
-    enum class Kind { Wav, Apng };
+    enum class Kind { Wav, Apng, Video };
 
     // Opens `file` for a capture at whole `scale` (pictures) and `volume` 0 to 100 (sound);
     // throws ProgramEnd (status 1) with one line when the file cannot be written or its kind
@@ -58,5 +58,9 @@ bool render_apng(const FrameLog& frames, const std::array<Rgb, 16>& palette, std
                  int scale, CaptureOutput& output);
 bool render_wav(const std::vector<ToneChange>& tones, std::uint64_t end_ms, int volume,
                 CaptureOutput& output);
+// .webm, .mkv or .mp4, by the output's name; only in a build with FFmpeg's libraries.
+bool render_video(const FrameLog& frames, const std::array<Rgb, 16>& palette,
+                  const std::vector<ToneChange>& tones, std::uint64_t end_ms, int scale, int volume,
+                  CaptureOutput& output);
 
 }  // namespace pc

@@ -19,7 +19,8 @@ CaptureOutput::CaptureOutput(std::filesystem::path file) : file_(std::move(file)
 CaptureOutput::~CaptureOutput() { discard(); }
 
 void CaptureOutput::fail(int error_number) {
-    if (error_.empty()) error_ = file_.string() + " cannot be written: " + std::strerror(error_number);
+    if (error_.empty())
+        error_ = file_.string() + " cannot be written: " + std::strerror(error_number);
     discard();
 }
 
@@ -31,6 +32,11 @@ bool CaptureOutput::write(std::span<const std::uint8_t> bytes) {
         return false;
     }
     return true;
+}
+
+std::int64_t CaptureOutput::seek(std::int64_t offset, int whence) {
+    if (!stream_ || !drain(*stream_)) return -1;
+    return ::lseek(stream_->fd, static_cast<off_t>(offset), whence);
 }
 
 bool CaptureOutput::commit() {

@@ -28,6 +28,8 @@ class CaptureOutput {
 
     // False once anything was lost.
     bool write(std::span<const std::uint8_t> bytes);
+    // Moves where the next write goes, as lseek does; the new place, or -1.
+    std::int64_t seek(std::int64_t offset, int whence);
     // The file takes its name, whole; false when it cannot.
     bool commit();
     // Drops what was written; the name stays as it was.

@@ -1,12 +1,12 @@
 // The browser build: no capture file is made here.
 #include "backends/capture/capture.h"
-
 #include "backends/capture/capture_output.h"
 #include "settings/program_end.h"
 
 namespace pc {
 
-Capture::Capture(const std::filesystem::path& file, int, int) : kind_(Kind::Wav), scale_(1), volume_(0) {
+Capture::Capture(const std::filesystem::path& file, int, int)
+    : kind_(Kind::Wav), scale_(1), volume_(0) {
     throw ProgramEnd{1, "capture " + file.string() + ": this build makes no captures"};
 }
 

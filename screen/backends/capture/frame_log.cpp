@@ -39,8 +39,8 @@ Box changed_box(const std::uint8_t* before, const std::uint8_t* now) {
 }
 
 LoggedFrame cut(const std::uint8_t* screen, const Box& box, std::uint64_t at_ms) {
-    LoggedFrame frame{at_ms, box.left, box.top, box.right - box.left + 1,
-                      box.bottom - box.top + 1, {}};
+    LoggedFrame frame{at_ms, box.left, box.top, box.right - box.left + 1, box.bottom - box.top + 1,
+                      {}};
     frame.indices.resize(static_cast<std::size_t>(frame.width) * frame.height);
     for (int y = 0; y < frame.height; ++y) {
         std::memcpy(frame.indices.data() + static_cast<std::size_t>(y) * frame.width,
