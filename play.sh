@@ -4,8 +4,9 @@
 # with setup; after a `git pull` the launcher brings the installed game up to the new build
 # and keeps the records. Options pass to the launcher (see ./play.sh --help); relative files
 # and folders in them are taken against the folder you run it from.
-#   ./play.sh --web       builds the web package and serves it on 127.0.0.1 for a browser
-#   ./play.sh --install   builds, and installs the game for you in ~/.local, on the menu
+#   ./play.sh --web [--port N]   builds the web package and serves it on 127.0.0.1 for a browser,
+#                                on port 8637 unless told: the page's records belong to its address
+#   ./play.sh --install          builds, and installs the game for you in ~/.local, on the menu
 # DORVALEN_PLAY_BUILD names the build folder (build-play/ in the clone by default).
 set -euo pipefail
 caller=$PWD
@@ -17,9 +18,9 @@ launcher="$build/dorvalen"
 
 usage() {
     cat <<TEXT
-Usage: ./play.sh [--web | --install | OPTION...]
+Usage: ./play.sh [--web [--port N] | --install | OPTION...]
 Builds DORVALEN GAME in $build (Release, no tests) and plays it with its launcher.
-  --web        build the web package in build-web/ and serve it on 127.0.0.1
+  --web        build the web package in build-web/ and serve it on 127.0.0.1, port 8637 or N
   --install    build, then install the game for you in ~/.local (on the menu, the command
                dorvalen in ~/.local/bin)
 Any other options go to the launcher, dorvalen.
@@ -47,12 +48,23 @@ done
 source tools/packages.sh
 
 if [ "${1:-}" = "--web" ]; then
+    port=8637
+    if [ "${2:-}" = "--port" ]; then
+        port=${3:-}
+        if ! [[ "$port" =~ ^[0-9]+$ ]] || [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
+            echo "error: --port needs a port from 1 to 65535" >&2
+            exit 2
+        fi
+    elif [ $# -gt 1 ]; then
+        echo "usage: ./play.sh --web [--port N]" >&2
+        exit 2
+    fi
     install_packages "${BUILD_PACKAGES[@]}" "${WEB_PACKAGES[@]}"
     install_node
     echo "== building the web package in build-web"
     tools/build_web.sh build-web >/dev/null
     # build-web/site is a static folder: any static server can serve it as well.
-    exec node web/serve.mjs build-web/site
+    exec node web/serve.mjs build-web/site "$port"
 fi
 install_packages "${BUILD_PACKAGES[@]}"
 

@@ -43,6 +43,8 @@ refresh_ms=16.7
 web_size_limit_kib=200
 web_first_frame_limit_ms=300
 web_idle_cpu_limit=0.5
+web_first_visit_limit_kib=250
+web_returning_visit_limit_kib=10
 
 say() { echo "bench: $*" >&2; }
 tmp=$(mktemp -d)
@@ -329,7 +331,9 @@ fi
 web_rows=("web package: game.wasm and JavaScript, gzipped|≤ $web_size_limit_kib KiB"
           "web page: first frame after navigation (local server)|≤ $web_first_frame_limit_ms ms"
           "idle CPU of the page's tab on the board screen|≤ ${web_idle_cpu_limit}% of one core"
-          "key to canvas in the page|median < $refresh_ms ms (one animation frame)")
+          "key to canvas in the page|median < $refresh_ms ms (one animation frame)"
+          "web page: bytes a first visit takes from the server (page, game, offline copy)|≤ $web_first_visit_limit_kib KiB"
+          "web page: bytes a returning visit takes from the server|≤ $web_returning_visit_limit_kib KiB")
 web_missing() {
     local r
     for r in "${web_rows[@]}"; do row "${r%%|*}" "n/a ($1)" "${r#*|}" "—"; done
@@ -351,6 +355,8 @@ else
         first=$(sed -n 's/^first frame: \([0-9.]*\) ms.*/\1/p' "$tmp/web.out")
         idle=$(sed -n 's/^idle CPU: \([0-9.]*\)% .*/\1/p' "$tmp/web.out")
         key=$(grep '^key to canvas:' "$tmp/web.out" | head -n 1 || true)
+        visit_first=$(sed -n 's/^web visits: first \([0-9.]*\) KiB.*/\1/p' "$tmp/web.out")
+        visit_again=$(sed -n 's/^web visits: .*returning \([0-9.]*\) KiB.*/\1/p' "$tmp/web.out")
         why=$(tail -n 1 "$tmp/web.err" 2>/dev/null)
         figure() {  # row number, value, condition
             local r=${web_rows[$1]}
@@ -365,6 +371,8 @@ else
         figure 2 "${idle:+$idle% of one core over 5 s}" "${idle:-0} <= $web_idle_cpu_limit"
         med=$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$key")
         figure 3 "${key#key to canvas: }" "${med:-99} < $refresh_ms"
+        figure 4 "${visit_first:+$visit_first KiB}" "${visit_first:-0} <= $web_first_visit_limit_kib"
+        figure 5 "${visit_again:+$visit_again KiB}" "${visit_again:-0} <= $web_returning_visit_limit_kib"
     fi
 fi
 

@@ -1,5 +1,6 @@
 // The web package in headless Chromium: its size, its first frame, the tab's CPU while the game
-// waits on the board, and the time from a key to the canvas that shows the move. Figures, not
+// waits on the board, the time from a key to the canvas that shows the move, and the bytes the
+// server sends for a first and for a returning visit. Figures, not
 // assertions: bench/run.sh puts them in its table beside their limits.
 //
 //   node bench/web_bench.mjs SITE_FOLDER     (the built site/ of tools/build_web.sh)
@@ -18,7 +19,7 @@ const kib = (bytes) => (bytes / 1024).toFixed(1);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // What a later visit loads: the page's own scripts and the game.
-const pageScripts = ['page.js', 'host.js', 'speaker.js', 'drive.js'];
+const pageScripts = ['page.js', 'host.js', 'keys.js', 'speaker.js', 'drive.js'];
 const wasm = gz('game.wasm');
 const js = gz('game.js') + pageScripts.reduce((sum, f) => sum + gz(f), 0);
 console.log(`web size: ${kib(wasm + js)} KiB gzipped (game.wasm ${kib(wasm)}, JavaScript ${kib(js)})`);
@@ -55,10 +56,28 @@ function rendererTicks(browser) {
     return ticks;
 }
 
+// What a visit costs a phone's data: the bytes the server sends from a navigation until the page
+// is ready and its offline copy is made, then settled.
+async function visitBytes(session, visit) {
+    const before = session.bytesSent();
+    await visit();
+    await new Promise((r) => setTimeout(r, 1000));
+    return session.bytesSent() - before;
+}
+
 const session = await openBrowser();
 try {
     // Installed once on the virtual clock; the visits measured then run on the real clock.
-    const setupPage = await openPage(session);
+    let setupPage;
+    const firstVisit = await visitBytes(session, async () => {
+        setupPage = await openPage(session);
+        await setupPage.evaluate(() => navigator.serviceWorker.ready);
+    });
+    const returning = await visitBytes(session, async () => {
+        await setupPage.reload();
+        await setupPage.evaluate(() => window.dorvalen.ready);
+    });
+    console.log(`web visits: first ${kib(firstVisit)} KiB, returning ${kib(returning)} KiB sent by the server`);
     await press(setupPage, { key: ' ', code: 'Space' });
     await waitForRun(setupPage, 'setup');
     await playScript(setupPage, readKeyScript(new URL('../docs/screens/setup-install.keys', import.meta.url).pathname), () => {});

@@ -16,6 +16,10 @@ void put_name(const char (&field)[60]) {
     con_puts(name);
 }
 
+// What the list says when DATA.DAT cannot be opened: a file that another game keeps locked
+// (one stopped in the middle of a store) is there and whole, so it is called busy, not missing.
+const char* no_file_text() { return dos_fbusy() ? "DATA FILE IS BUSY" : "NO DATA FILE WAS FOUND"; }
+
 }  // namespace
 
 void winbox1() {
@@ -44,7 +48,7 @@ void winlist() {
     winbox1();
     fs = dos_fopen(kRecordFile, "rb");
     if (fs == nullptr) {
-        outtextxy(225, 230, "NO DATA FILE WAS FOUND");
+        outtextxy(225, 230, no_file_text());
     } else {
         while (read_record(&w)) ++count;
         dos_fclose(fs);
@@ -53,7 +57,7 @@ void winlist() {
         fs = dos_fopen(kRecordFile, "rb");
         if (fs == nullptr) {
             // Gone between the two passes: say so, unless "NO RECORD" already stands there.
-            if (count != 0) outtextxy(225, 230, "NO DATA FILE WAS FOUND");
+            if (count != 0) outtextxy(225, 230, no_file_text());
         } else {
             while (read_record(&w)) {
                 gotoxy(x - 5, y);

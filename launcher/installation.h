@@ -23,6 +23,9 @@ struct SyncReport {
     std::string error;                  // one line when a file could not be written
 };
 
+// How long a launcher waits for another one that is bringing the same drive up to date.
+inline constexpr int kDriveLockPatienceSeconds = 60;
+
 class Installation {
   public:
     Installation(const pc::DosDrive& drive, std::filesystem::path package);
@@ -35,9 +38,19 @@ class Installation {
     // Host path of the players' records, DATA.DAT; nothing when there is none.
     std::optional<std::filesystem::path> records() const;
 
+    // Every installed file the game needs to run is there: the programs, the driver, the fonts.
+    bool whole() const;
+    // One line naming the driver's folder when it is there but cannot be read, which hides
+    // whether the game is installed; empty otherwise.
+    std::string unreadable_folder() const;
+
     // Every installed program, the driver and the fonts made equal, byte for byte, to the
     // package's, creating the folders of setup that are missing; DATA.DAT is never touched.
-    // Files already equal are left alone, so a current installation writes nothing.
+    // Runs under an exclusive lock of the drive's folder, so that launchers started together
+    // take turns; a file that already equals the package's once the lock is taken is left
+    // alone, so a current installation writes nothing. Before any file is copied the package
+    // is held against its list of hashes, and nothing is copied from one that differs. Each
+    // file is replaced whole or not at all, and nothing is left beside it.
     SyncReport bring_up_to_date() const;
 
   private:
@@ -48,6 +61,9 @@ class Installation {
     };
     std::vector<Row> rows() const;
     std::optional<std::filesystem::path> existing(const std::string& dos_path) const;
+    // Why `dos_path` reaches no host file that could be written: an unreadable folder, a
+    // missing one, a file in a folder's place, a link out of the drive. Empty when it does.
+    std::string why_unreachable(const std::string& dos_path) const;
 
     const pc::DosDrive& drive_;
     std::filesystem::path package_;

@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "disk/atomic_file.h"
+
 namespace fs = std::filesystem;
 
 namespace launcher {
@@ -36,16 +38,9 @@ std::optional<std::string> installed_version(const fs::path& root) {
 
 bool note_installed_version(const fs::path& root, const std::string& version) {
     if (installed_version(root) == version) return true;
-    const fs::path file = root / kFile;
-    fs::path temp = file;
-    temp += ".new";
-    {
-        std::ofstream out(temp, std::ios::trunc);
-        if (!(out << version << '\n') || !out.flush()) return false;
-    }
-    std::error_code ec;
-    fs::rename(temp, file, ec);
-    return !ec;
+    // Whole or not at all, and nothing left beside it by a full disk or a launcher beside.
+    std::string error;
+    return pc::write_file_atomically(root / kFile, version + "\n", error);
 }
 
 bool older(const std::string& a, const std::string& b) {

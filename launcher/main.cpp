@@ -18,7 +18,9 @@
 #include "installation.h"
 #include "installed_version.h"
 #include "options.h"
+#include "package_check.h"
 #include "recorded_drive.h"
+#include "settings/message_line.h"
 #include "settings/program_end.h"
 #include "settings/settings.h"
 #include "text.h"
@@ -40,7 +42,7 @@ constexpr const char* kTitle = "DORVALEN GAME";
 
 // A failure, on standard error and, started from a desktop's menu, in a message box.
 void tell(const std::string& line, std::FILE* stream = stderr) {
-    pc::tell_player(kTitle, launcher::join({"dorvalen: ", line}), headless, stream);
+    pc::tell_player(kTitle, pc::printable(launcher::join({"dorvalen: ", line})), headless, stream);
 }
 
 void pass_signal(int signal) {
@@ -147,7 +149,8 @@ void set_game_variables(const launcher::Options& options) {
     if (options.headless && !(shots && *shots)) {
         fs::path folder = shots_folder(replay);
         setenv("DORVALEN_SHOTS", folder.c_str(), 1);
-        std::printf("dorvalen: the replay's snapshots go to %s\n", folder.c_str());
+        std::printf("dorvalen: the replay's snapshots go to %s\n",
+                    pc::printable(folder.native()).c_str());
     }
 }
 
@@ -210,6 +213,15 @@ int launch(const launcher::Options& options, const char* argv0) {
     // What the file holds that cannot be used, the programs say.
     const pc::Settings settings = pc::settings_from_environment("dorvalen", false);
     headless = settings.video == pc::Settings::Video::Headless;
+    // The programs write these lines to standard error; started from the menu, the player sees
+    // them here, once.
+    if (!settings.warnings.empty()) {
+        std::string text;
+        for (const std::string& warning : settings.warnings) {
+            text += launcher::join({text.empty() ? "" : "\n", "warning: ", warning});
+        }
+        pc::show_player(kTitle, text, headless);
+    }
     const fs::path drive_folder = settings.drive_c;
     setenv("DORVALEN_DRIVE_C", drive_folder.c_str(), 1);
 
@@ -232,21 +244,34 @@ int launch(const launcher::Options& options, const char* argv0) {
     }
     launcher::Installation installation(*drive, *package);
 
-    if (options.action == launcher::Action::Setup)
+    // Nothing of a damaged package is ever installed: setup is not run from it, and no file of
+    // it replaces an installed one (bring_up_to_date checks it before it copies).
+    if (options.action == launcher::Action::Setup) {
+        if (std::string damage = launcher::check_package(*package); !damage.empty()) {
+            throw Failure{1, damage};
+        }
         return run_and_wait(*package / "setup", *package);
+    }
     if (options.action == launcher::Action::Uninstall) {
         // The installed uninstaller, or the package's, which says there is nothing to remove.
         auto installed = installation.uninstaller();
         run_instead(installed ? *installed : *package / "SUPPORT" / "END.EXE");
     }
 
+    // An installation that cannot be seen is not installed over.
+    if (std::string unreadable = installation.unreadable_folder(); !unreadable.empty()) {
+        throw Failure{1, unreadable};
+    }
     const bool was_installed = installation.installed();
     if (!was_installed) {
+        if (std::string damage = launcher::check_package(*package); !damage.empty()) {
+            throw Failure{1, damage};
+        }
         // Setup's thank-you screen waits for a key and says so nowhere.
         std::printf(
             "dorvalen: installing the game on drive C: (%s): in setup, answer YES (Tab, then "
             "Enter), and press a key after the thank-you screen\n",
-            drive_folder.c_str());
+            pc::printable(drive_folder.native()).c_str());
         int status = run_and_wait(*package / "setup", *package);
         if (status != 0) return status;
         if (!installation.installed()) {
@@ -258,23 +283,34 @@ int launch(const launcher::Options& options, const char* argv0) {
         }
     }
     const std::optional<std::string> before = launcher::installed_version(drive->root());
+    // A drive that cannot be brought up to date (damaged package, read-only, full) still
+    // plays the game it holds, when that is whole: the launcher never makes it worse.
     launcher::SyncReport report = installation.bring_up_to_date();
-    if (!report.error.empty()) throw Failure{1, report.error};
+    const std::string& problem = report.error;
     if (!report.replaced.empty() && !report.incomplete && before &&
         launcher::older(DORVALEN_VERSION, *before)) {
         // Two installations (the .deb and a build tree) may take turns: a step back is no update.
         std::printf(
             "dorvalen: the installed game of version %s on drive C: (%s) replaced by version "
             "%s (older) from %s: %zu files replaced, DATA.DAT kept\n",
-            before->c_str(), drive_folder.c_str(), DORVALEN_VERSION, package->c_str(),
-            report.replaced.size());
+            pc::printable(*before).c_str(), pc::printable(drive_folder.native()).c_str(),
+            DORVALEN_VERSION, pc::printable(package->native()).c_str(), report.replaced.size());
     } else if (!report.replaced.empty()) {
         std::printf("dorvalen: %s on drive C: (%s) from %s: %zu files replaced, DATA.DAT kept\n",
                     report.incomplete ? "repaired the incomplete installation"
                                       : "updated the installed game",
-                    drive_folder.c_str(), package->c_str(), report.replaced.size());
+                    pc::printable(drive_folder.native()).c_str(),
+                    pc::printable(package->native()).c_str(), report.replaced.size());
     }
-    launcher::note_installed_version(drive->root(), DORVALEN_VERSION);
+    if (!problem.empty()) {
+        if (!installation.whole()) throw Failure{1, problem};
+        std::fprintf(stderr,
+                     "dorvalen: the game on drive C: is not brought up to date: %s; the "
+                     "installed game starts as it is\n",
+                     pc::printable(problem).c_str());
+    }
+    // A game that was not brought up to date is still the version it was.
+    if (problem.empty()) launcher::note_installed_version(drive->root(), DORVALEN_VERSION);
     auto game = installation.game();
     if (!game) throw Failure{1, "drive C: holds no Program Files/Dorvalen/GAME.EXE"};
     note_recorded_drive(options, installation, was_installed);

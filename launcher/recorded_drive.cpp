@@ -22,7 +22,12 @@ namespace {
 }  // namespace
 
 fs::path records_beside(const fs::path& recording) {
-    return recording.parent_path() / join({recording.stem().native(), "-records.dat"});
+    // One word of the drive line: blanks, comment marks and control bytes become '_'.
+    std::string stem = recording.stem().native();
+    for (char& c : stem) {
+        if (c == ' ' || c == '\t' || c == '#' || static_cast<unsigned char>(c) < 32) c = '_';
+    }
+    return recording.parent_path() / join({stem, "-records.dat"});
 }
 
 std::string note_drive(const Installation& installation, bool was_installed,

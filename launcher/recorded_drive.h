@@ -11,7 +11,7 @@
 namespace launcher {
 
 // The file beside `recording` that holds the record file as the session began:
-// NAME-records.dat for NAME.keys.
+// NAME-records.dat for NAME.keys (blanks in NAME as '_', so that the drive line names it).
 std::filesystem::path records_beside(const std::filesystem::path& recording);
 
 // What the recording's drive line says of `installation` as its session begins: the record

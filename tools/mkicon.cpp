@@ -52,8 +52,9 @@ int main(int argc, char** argv) {
     std::vector<int> sizes;
     for (int i = 3; i < argc; ++i) {
         int size = std::atoi(argv[i]);
-        if (size < 1 || size > pc::kIconSide) {
-            std::fprintf(stderr, "mkicon: size '%s' is not from 1 to %d\n", argv[i], pc::kIconSide);
+        if (size < 1 || size > pc::kLargestIcon) {
+            std::fprintf(stderr, "mkicon: size '%s' is not from 1 to %d\n", argv[i],
+                         pc::kLargestIcon);
             return 2;
         }
         sizes.push_back(size);

@@ -4,7 +4,8 @@
 
 // A picture waiting for the next animation frame, shown from the program's memory.
 class Presenter {
-    constructor(canvas) {
+    constructor(canvas, onFrame) {
+        this.onFrame = onFrame;
         this.context = canvas.getContext('2d', { alpha: false });
         this.image = this.context.createImageData(640, 480);
         this.pixels = new Uint32Array(this.image.data.buffer);
@@ -41,6 +42,7 @@ class Presenter {
         const indices = heap.subarray(p.indices, p.indices + 640 * 480);
         for (let i = 0; i < indices.length; ++i) this.pixels[i] = this.colours[indices[i] & 15];
         this.context.putImageData(this.image, 0, 0);
+        this.onFrame();
         this.shown = p.version;
         ++this.frames;
         this.shownAt.push(performance.now());
@@ -55,8 +57,9 @@ class Presenter {
 
 export class Host {
     // `clock` is 'real', or 'virtual': time moves only by advanceTo() (the page's tests).
-    constructor({ canvas, speaker, clock = 'real', onStarted = () => {} }) {
-        this.presenter = new Presenter(canvas);
+    // `onFrame` follows each picture shown (the page's scaled copy of it).
+    constructor({ canvas, speaker, clock = 'real', onStarted = () => {}, onFrame = () => {} }) {
+        this.presenter = new Presenter(canvas, onFrame);
         this.speaker = speaker;
         this.virtual = clock === 'virtual';
         this.onStarted = onStarted;

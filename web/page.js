@@ -5,6 +5,7 @@ import {
     DRIVE, Drive, PACKAGE, find, folderSize, isFile, programOf, programPatience,
 } from './drive.js';
 import { Host } from './host.js';
+import { TouchKeys } from './keys.js';
 import { Speaker } from './speaker.js';
 
 const FACTORIES = { game: 'DorvalenGame', setup: 'DorvalenSetup', end: 'DorvalenEnd' };
@@ -19,10 +20,12 @@ const clock = params.get('clock') === 'virtual' ? 'virtual' : 'real';
 const volume = params.get('volume');
 
 const canvas = document.getElementById('canvas');
+const view = document.getElementById('view');
 const screen = document.getElementById('screen');
 const overlay = document.getElementById('overlay');
 const overlayText = document.getElementById('overlay-text');
 const statusLine = document.getElementById('status');
+const storageLine = document.getElementById('storage');
 const speaker = new Speaker();
 
 let current = null;  // { program, module, host, drive, title, done }
@@ -43,16 +46,33 @@ function loadScript(program) {
             const script = document.createElement('script');
             script.src = `${program}.js`;
             script.onload = resolve;
-            script.onerror = () => reject(new Error(`${program}.js could not be loaded`));
+            script.onerror = async () => {
+                scripts.delete(program);
+                reject(new Error(`${program}.js could not be loaded${await whyNotLoaded(script.src)}`));
+            };
             document.head.appendChild(script);
         }));
     }
     return scripts.get(program);
 }
 
+// The offline copy says why it had no file: another build on the server, or no network.
+async function whyNotLoaded(url) {
+    try {
+        const response = await fetch(url);
+        if (response.status === 409) return ': the server has a newer build of the page; reload the page';
+        if (response.status === 503) return ': offline, and not kept for offline play yet';
+    } catch {
+        // no answer at all
+    }
+    return '';
+}
+
 async function instantiate(program) {
     await loadScript(program);
-    const host = new Host({ canvas, speaker, clock, onStarted: (title) => started(title) });
+    const host = new Host({
+        canvas, speaker, clock, onStarted: (title) => started(title), onFrame: () => drawView(),
+    });
     // A failed save is said at once, while the program says "not save..".
     const drive = new Drive({ patience: programPatience(host), onError: (text) => {
         lastError = text;
@@ -102,9 +122,17 @@ function driveFS() {
 // One start at a time: a second click while a program is being started is that same start.
 let launching = null;
 function run(what) {
-    if (!launching) launching = launch(what).finally(() => { launching = null; });
+    if (!launching) {
+        launching = launch(what).catch((error) => {
+            say(`${TITLES[what.program]} could not start: ${error.message}`);
+            showOverlay('Press a key or click to try again');
+            return null;
+        }).finally(() => { launching = null; });
+    }
     return launching;
 }
+// For the end of a run, where `run` names the run that ended.
+const startProgram = (what) => run(what);
 
 async function launch({ program, cwd }) {
     if (current && !current.host.ended) await stop();
@@ -146,7 +174,32 @@ function ended(run) {
     if (run !== current) return;
     const why = lastError ? ` (${lastError})` : '';
     say(`${run.title} ended with status ${run.status}${why}`);
+    // As on the desktop, a setup that leaves the game installed hands over to it at once.
+    const next = run.program === 'setup' && run.status === 0 && !run.host.stopping
+        ? byDrive(run.module.FS) : null;
+    if (next && next.program === 'game') {
+        askToKeepRecords();
+        startProgram(next);
+        return;
+    }
     showOverlay(`${run.title} ended. Press a key or click to go on`);
+}
+
+// Once the game is installed, its records are worth keeping through a browser's clean-up.
+let persistAsked = false;
+async function askToKeepRecords() {
+    if (persistAsked || !navigator.storage?.persist) return;
+    persistAsked = true;
+    let granted = false;
+    try {
+        granted = (await navigator.storage.persisted()) || (await navigator.storage.persist());
+    } catch {
+        granted = false;
+    }
+    storageLine.textContent = granted
+        ? 'The browser keeps the records of this address for good (persistent storage granted).'
+        : 'The browser may clear the records of this address when it runs short of space ' +
+          '(persistent storage not granted).';
 }
 
 async function stop() {
@@ -253,22 +306,84 @@ function toggleFullScreen() {
     }
 }
 
-// The picture at the largest whole factor that fits, in device pixels, so that it stays sharp.
+// The picture at the largest scale that fits the room the keys and buttons leave: a whole scale
+// where one fits (in CSS pixels); below 1x (a phone), and in full screen, the largest that fits.
+// It is drawn pixel for pixel when that is a whole number of device pixels, else at the whole
+// scale above it and reduced smoothly, so that no 1-pixel line is lost.
+let scale = 1;         // CSS pixels per pixel of the picture
+let deviceScale = 1;   // device pixels per pixel of the picture
 function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const room = document.fullscreenElement
-        ? { w: window.innerWidth, h: window.innerHeight }
-        : { w: window.innerWidth * 0.95, h: (window.innerHeight - 80) * 0.95 };
-    const scale = Math.max(1, Math.floor(Math.min((room.w * ratio) / 640, (room.h * ratio) / 480)));
-    canvas.style.width = `${(640 * scale) / ratio}px`;
-    canvas.style.height = `${(480 * scale) / ratio}px`;
+    const full = document.fullscreenElement === screen;
+    const width = document.documentElement.clientWidth;
+    const height = window.innerHeight;
+    let room;
+    if (full) {
+        room = { w: width, h: height };
+    } else {
+        const keys = document.getElementById('touch-keys');
+        const shown = !keys.hidden;
+        const side = shown && window.matchMedia('(orientation: landscape)').matches;
+        const keysBox = shown ? keys.getBoundingClientRect() : { width: 0, height: 0 };
+        const below = document.getElementById('buttons').offsetHeight + statusLine.offsetHeight + 32;
+        // Portrait: the keys below the picture, the buttons below them (the page scrolls down).
+        room = side
+            ? { w: width - keysBox.width - 32, h: height - 24 }
+            : { w: width - 16, h: height - (shown ? keysBox.height + 32 : below) };
+        // A screen too small for 1x with the buttons in view gives the picture their room too.
+        if (!shown && room.h < 480) room.h = height - 24;
+    }
+    const most = Math.max(0.1, Math.min(room.w / 640, room.h / 480));
+    scale = most >= 1 && !full ? Math.floor(most) : most;
+    deviceScale = scale * ratio;
+    const w = Math.round(640 * deviceScale), h = Math.round(480 * deviceScale);
+    const fractional = Math.abs(deviceScale - Math.round(deviceScale)) > 1e-6;
+    const target = fractional ? view : canvas;
+    canvas.hidden = fractional;
+    view.hidden = !fractional;
+    target.style.width = `${w / ratio}px`;
+    target.style.height = `${h / ratio}px`;
+    if (fractional) {
+        view.width = w;
+        view.height = h;
+        drawView();
+    }
+}
+
+// The fractional picture: the canvas drawn at the whole scale at or above it, pixel for pixel,
+// then reduced with smoothing.
+const prescaled = document.createElement('canvas');
+function drawView() {
+    if (view.hidden) return;
+    const whole = Math.max(1, Math.ceil(deviceScale));
+    let source = canvas;
+    if (whole > 1) {
+        if (prescaled.width !== 640 * whole) {
+            prescaled.width = 640 * whole;
+            prescaled.height = 480 * whole;
+        }
+        const context = prescaled.getContext('2d');
+        context.imageSmoothingEnabled = false;
+        context.drawImage(canvas, 0, 0, prescaled.width, prescaled.height);
+        source = prescaled;
+    }
+    const context = view.getContext('2d', { alpha: false });
+    context.imageSmoothingEnabled = true;
+    context.imageSmoothingQuality = 'high';
+    context.drawImage(source, 0, 0, view.width, view.height);
 }
 
 // --- keys ----------------------------------------------------------------------------------
 
 const MODIFIERS = ['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock', 'NumLock'];
 
-window.addEventListener('keydown', (event) => {
+// Every key press comes here: the real keyboard's, the on-screen keys' and the text field's.
+function keyDown(event) {
+    // An input method composes in the text field; its text reaches the program from there.
+    if (event.key === 'Process' || event.keyCode === 229 || event.isComposing) {
+        if (document.activeElement !== typing) typing.focus({ preventScroll: true });
+        return;
+    }
     // The window's own keys; the program never sees them.
     if (event.altKey && (event.code === 'Enter' || event.code === 'NumpadEnter')) {
         event.preventDefault();
@@ -290,6 +405,18 @@ window.addEventListener('keydown', (event) => {
         event.preventDefault();
         current.host.press(event);
     }
+}
+
+const typing = document.getElementById('typing');
+const touchKeys = new TouchKeys({
+    panel: document.getElementById('touch-keys'),
+    field: typing,
+    send: (press) => keyDown({ ...press, preventDefault() {} }),
+    onLayout: () => fit(),
+});
+window.addEventListener('keydown', (event) => {
+    touchKeys.realKey(event);
+    keyDown(event);
 }, true);
 
 overlay.addEventListener('click', () => go());
@@ -299,11 +426,18 @@ document.getElementById('records-size').addEventListener('click', recordsSize);
 document.getElementById('download').addEventListener('click', downloadRecords);
 document.getElementById('screenshot').addEventListener('click', screenshot);
 document.getElementById('full-screen').addEventListener('click', toggleFullScreen);
+document.getElementById('show-keys').addEventListener('click', () => touchKeys.toggle());
 for (const button of document.querySelectorAll('#buttons button')) {
     // A button keeps no focus: keys belong to the program.
     button.addEventListener('mouseup', () => button.blur());
 }
+// An installed app is what browsers most readily keep for good: asked again then.
+window.addEventListener('appinstalled', () => {
+    persistAsked = false;
+    askToKeepRecords();
+});
 window.addEventListener('resize', fit);
+window.addEventListener('orientationchange', fit);
 document.addEventListener('fullscreenchange', fit);
 // A tab closed in the middle of a run keeps what the program wrote so far.
 window.addEventListener('pagehide', () => {
@@ -319,6 +453,8 @@ if ('serviceWorker' in navigator) {
 window.dorvalen = {
     get current() { return current; },
     get speakerLog() { return speaker.log; },
+    get scale() { return scale; },
+    touchKeys,
     history,
     ready: null,
     run, stop, go, setupAgain, uninstall, recordsSize, downloadRecords, screenshot, driveFS,
@@ -336,6 +472,7 @@ window.dorvalen.ready = (async () => {
     try {
         spare = await instantiate('game');
         const first = byDrive(spare.module.FS);
+        if (first.program === 'game') askToKeepRecords();
         showOverlay(first.program === 'game'
             ? 'Press a key or click to start the game'
             : 'Press a key or click to start: setup installs the game first');

@@ -32,8 +32,9 @@ constexpr int kSetRecordLock = F_OFD_SETLK;
 constexpr int kSetRecordLock = F_SETLK;
 #endif
 
-// How long an open waits for a lock held by another writer before it fails.
-constexpr auto kLockPatience = 5s;
+// How long an open waits for a lock held by another writer before it fails, unless a test
+// lowers it (disk_limits.h).
+constexpr std::chrono::milliseconds kLockPatience = 5s;
 
 // The part of a file written anew that goes to the disk while the next is written.
 constexpr std::size_t kFlushEvery = 1024 * 1024;
@@ -70,8 +71,10 @@ void unlock(int fd) {
 // Both locks, or none after kLockPatience. A file system that knows no locks of a kind cannot
 // be locked by anyone else either, so that kind is passed over. One lock is never held while
 // waiting for the other, so writers that take them in the other order cannot stall us.
-bool lock_both(int fd, bool exclusive) {
-    const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+bool lock_both(int fd, bool exclusive, const DiskFaults* faults) {
+    const auto patience =
+        faults && faults->lock_patience ? *faults->lock_patience : kLockPatience;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     auto pause = 1ms;
     for (;;) {
         Lock first = try_flock(fd, exclusive);
@@ -110,9 +113,13 @@ mode_t current_umask() {
 // Readers take the length that the file had between two changes, under a shared lock, and
 // read no further: a store beside them is then seen whole or not at all. The lock is not kept,
 // so a reader that pages slowly through a list never holds a writer up.
-bool open_read(HostStream& file) {
+bool open_read(HostStream& file, bool& busy) {
     file.fd = open_regular(file.host, O_RDONLY);
-    if (file.fd < 0 || !lock_both(file.fd, false)) return false;
+    if (file.fd < 0) return false;
+    if (!lock_both(file.fd, false, file.faults)) {
+        busy = true;
+        return false;
+    }
     struct stat info {};
     bool measured = ::fstat(file.fd, &info) == 0;
     unlock(file.fd);
@@ -128,10 +135,14 @@ bool same_file(int fd, const fs::path& host) {
 
 // An appending stream holds its locks until it is closed, so that measuring the file, cutting
 // a torn tail, appending and cutting a failed append back are one change for everyone else.
-bool open_append(HostStream& file) {
+bool open_append(HostStream& file, bool& busy) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         file.fd = open_regular(file.host, O_WRONLY | O_CREAT | O_APPEND);
-        if (file.fd < 0 || !lock_both(file.fd, true)) return false;
+        if (file.fd < 0) return false;
+        if (!lock_both(file.fd, true, file.faults)) {
+            busy = true;
+            return false;
+        }
         // While we waited the name may have passed to a new file: lock that one instead.
         if (same_file(file.fd, file.host)) return true;
         ::close(file.fd);
@@ -140,49 +151,12 @@ bool open_append(HostStream& file) {
     return false;
 }
 
-std::string temp_name(const fs::path& target, unsigned serial) {
-    // Appended, not "." + name: GCC 12 at -O3 warns of an overlap in the inlined insert.
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".new-" + std::to_string(::getpid()) + "-" + std::to_string(serial);
-    return name;
-}
-
+// The file is written under no name and takes the target's at a close that succeeds.
 bool open_replace(HostStream& file) {
-    struct stat info {};
-    if (::lstat(file.host.c_str(), &info) == 0) {
-        if (S_ISLNK(info.st_mode)) {
-            // The drive let the link through, so it stays inside it: write where it leads.
-            std::error_code ec;
-            fs::path target = fs::canonical(file.host, ec);
-            if (!ec) file.host = target;
-            if (ec || ::stat(file.host.c_str(), &info) != 0) return false;
-        }
-        if (!S_ISREG(info.st_mode)) return false;
-        file.kept_mode = info.st_mode & 07777;
-    } else if (errno != ENOENT) {
-        return false;
-    }
-    fs::path folder = file.host.parent_path();
-    if (folder.empty()) folder = ".";
-#ifdef O_TMPFILE
-    if (::access("/proc/self/fd", X_OK) == 0) {
-        file.fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        // EINVAL: a host that does not know the flag (Node's file system, for the web build).
-        if (file.fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
-    }
-#endif
-    // Where the host makes no file without a name, a hidden name of its own stands in.
-    for (unsigned serial = 0; file.fd < 0 && serial < 100; ++serial) {
-        file.temp = folder / temp_name(file.host, serial);
-        file.fd = ::open(file.temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (file.fd < 0 && errno != EEXIST) break;
-    }
-    if (file.fd < 0) {
-        file.temp.clear();
-        return false;
-    }
-    if (file.kept_mode) ::fchmod(file.fd, *file.kept_mode);
+    if (!file.replacement.begin(file.host)) return false;
+    // The drive let a link through, so it stays inside it: the file is written where it leads.
+    file.host = file.replacement.target();
+    file.fd = file.replacement.fd();
     return true;
 }
 
@@ -257,41 +231,6 @@ void flush_in_background(HostStream& file) {
     if (!flush_to_disk(file.fd, ::fdatasync)) file.failed = true;
 }
 
-bool fsync_folder(const fs::path& folder) {
-    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// Gives the finished file of a "wb" stream its target's name: the file is on the disk before
-// it has the name, and the name is on the disk before the stream reports success.
-bool publish(HostStream& file) {
-    disk_step(file.faults);
-    if (file.temp.empty()) {
-        const std::string self = "/proc/self/fd/" + std::to_string(file.fd);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, file.host.c_str(), AT_SYMLINK_FOLLOW) ==
-            0) {
-            return fsync_folder(file.host.parent_path());
-        }
-        if (errno != EEXIST) return false;
-        // A target is there: the file takes a name of its own, then the target's, at once.
-        for (unsigned serial = 0; file.temp.empty() && serial < 100; ++serial) {
-            fs::path temp = file.host.parent_path() / temp_name(file.host, serial);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                file.temp = temp;
-            } else if (errno != EEXIST) {
-                return false;
-            }
-        }
-        if (file.temp.empty()) return false;
-    }
-    if (::rename(file.temp.c_str(), file.host.c_str()) != 0) return false;
-    file.temp.clear();
-    return fsync_folder(file.host.parent_path());
-}
-
 void grant_run_permission(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return;
@@ -301,14 +240,16 @@ void grant_run_permission(int fd) {
 }  // namespace
 
 std::unique_ptr<HostStream> open_host_stream(const fs::path& host, HostStream::Mode mode,
-                                             DiskFaults* faults) {
+                                             DiskFaults* faults, bool* busy) {
     auto file = std::make_unique<HostStream>();
     file->mode = mode;
     file->host = host;
     file->faults = faults;
-    bool opened = mode == HostStream::Mode::Read     ? open_read(*file)
-                  : mode == HostStream::Mode::Append ? open_append(*file)
+    bool held = false;
+    bool opened = mode == HostStream::Mode::Read     ? open_read(*file, held)
+                  : mode == HostStream::Mode::Append ? open_append(*file, held)
                                                      : open_replace(*file);
+    if (busy) *busy = held;
     if (!opened) return nullptr;
     file->buffer.allocate(mode == HostStream::Mode::Read ? kReadBuffer : kWriteBuffer);
     // Empty: nothing held to read, the whole buffer's room to write.
@@ -389,11 +330,16 @@ int close_host_stream(HostStream& file) {
     bool whole = drain(file) && !file.refused && !file.failed;
     if (file.grant_run && whole) grant_run_permission(file.fd);
     if (file.mode == HostStream::Mode::Replace) {
-        whole = whole && sync_stream(file) && publish(file);
-        if (!whole) {
-            discard_host_stream(file);
-            return -1;
+        whole = whole && finish_flush(file);
+        if (whole) {
+            // The file is on the disk before it has the name, and the name before the close
+            // reports success.
+            disk_step(file.faults);
+            whole = file.replacement.commit();
         }
+        file.fd = -1;
+        discard_host_stream(file);
+        return whole ? 0 : -1;
     }
     // Closing the descriptor lets go of both locks.
     ::close(file.fd);
@@ -404,10 +350,9 @@ int close_host_stream(HostStream& file) {
 void discard_host_stream(HostStream& file) {
     // The descriptor outlives the flush at work on it.
     if (file.flushing.valid()) file.flushing.wait();
-    if (file.fd >= 0) ::close(file.fd);
+    if (file.fd >= 0 && file.fd != file.replacement.fd()) ::close(file.fd);
     file.fd = -1;
-    if (!file.temp.empty()) ::unlink(file.temp.c_str());
-    file.temp.clear();
+    file.replacement.discard();
 }
 
 void disk_step(DiskFaults* faults, int fd, const unsigned char* data, std::size_t bytes) {

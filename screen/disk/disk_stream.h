@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "disk/atomic_file.h"
 #include "screen/disk.h"
 
 // A stream's buffer, on a page boundary of its own: the host copies whole pages into it fastest.
@@ -43,6 +45,7 @@ struct DiskFaults {
     std::optional<long long> write_budget;  // bytes the disk still takes
     std::optional<int> open_budget;         // opens it still allows
     std::optional<long long> kill_at_step;  // host changes left before the process is killed
+    std::optional<std::chrono::milliseconds> lock_patience;  // instead of the default
 };
 // One change of the host's disk (a write, a rename, a new folder...) is about to be made:
 // counts it for the kill hook of `faults`, which kills the process here when its count runs
@@ -68,11 +71,8 @@ struct HostStream : DosFile {
     bool refused = false;
     bool failed = false;  // a host read or write failed
     bool at_end = false;  // a read has met the end
-    // Replace: the temporary name the data is written under, when the host cannot make a file
-    // without a name; empty otherwise.
-    std::filesystem::path temp;
-    // Replace: the permissions the target had, which the new file keeps.
-    std::optional<mode_t> kept_mode;
+    // Replace: the new file, which takes the target's name at a close that succeeds.
+    AtomicFile replacement;
     // Read: bytes of the file this stream may still take from the host.
     long long readable = 0;
     // Replace: bytes sent to the host since the last flush began, and the flush at work (true
@@ -105,9 +105,11 @@ inline std::size_t waiting(const HostStream& file) {
 }
 
 // Opens `host` as a stream of `mode`; null when it cannot (a missing file, a folder, a pipe, a
-// lock that stays taken by another writer for longer than kLockPatience), meeting `faults`.
+// lock that stays taken by another writer for longer than the lock patience, which sets
+// `busy`), meeting `faults`.
 std::unique_ptr<HostStream> open_host_stream(const std::filesystem::path& host,
-                                             HostStream::Mode mode, DiskFaults* faults);
+                                             HostStream::Mode mode, DiskFaults* faults,
+                                             bool* busy = nullptr);
 
 // Refills the buffer of a read stream; false at the end or on a failed read.
 bool refill(HostStream& file);

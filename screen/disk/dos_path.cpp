@@ -110,6 +110,11 @@ void prepare_drive(const fs::path& root, const std::string& login) {
     std::error_code ec;
     fs::file_status status = fs::status(root, ec);
     if (status.type() == fs::file_type::not_found) {
+        // A link that leads nowhere would make "create" fail with "File exists".
+        if (fs::is_symlink(fs::symlink_status(root, ec))) {
+            throw std::runtime_error("it is a link to " + fs::read_symlink(root, ec).string() +
+                                     ", which is missing");
+        }
         if (!fs::create_directories(root, ec) && ec)
             throw std::runtime_error("cannot create the folder: " + ec.message());
     } else if (ec) {

@@ -29,7 +29,8 @@ struct OpenFiles {
     std::vector<std::string> environment;
     std::vector<char*> environment_list;
     std::string host_path;
-    DiskFaults faults;  // disk_limits.h; a machine boots without any
+    bool last_open_busy = false;  // the last dos_fopen failed at a lock held by another
+    DiskFaults faults;            // disk_limits.h; a machine boots without any
 
     OpenFiles() = default;
     OpenFiles(const OpenFiles&) = delete;
@@ -148,6 +149,10 @@ void limit_disk_room(std::optional<long long> bytes) {
 
 void limit_disk_opens(std::optional<int> opens) { disk_faults().open_budget = opens; }
 
+void limit_lock_patience(std::optional<std::chrono::milliseconds> patience) {
+    disk_faults().lock_patience = patience;
+}
+
 void cut_power_at_disk_change(std::optional<long long> change) {
     disk_faults().kill_at_step = change;
 }
@@ -186,6 +191,7 @@ void close_all_files(OpenFiles& files) {
 }  // namespace pc
 
 DosFile* dos_fopen(const char* path, const char* mode) {
+    pc::open_files().last_open_busy = false;
     if (path == nullptr || mode == nullptr) return nullptr;
     std::string_view m = mode;
     pc::HostStream::Mode kind;
@@ -205,7 +211,8 @@ DosFile* dos_fopen(const char* path, const char* mode) {
     pc::DosDrive& drive = pc::machine().drive();
     auto host = drive.resolve(path);
     if (!host) return nullptr;
-    std::unique_ptr<pc::HostStream> file = pc::open_host_stream(*host, kind, &pc::disk_faults());
+    std::unique_ptr<pc::HostStream> file = pc::open_host_stream(
+        *host, kind, &pc::disk_faults(), &pc::open_files().last_open_busy);
     if (!file) return nullptr;
     file->grant_run = file->writing() && drive.holds(*host) && pc::names_program(*host);
     pc::OpenFiles& files = pc::open_files();
@@ -290,6 +297,8 @@ int dos_streams::put_byte(int byte, DosFile* handle) {
     *file->at++ = static_cast<unsigned char>(byte);
     return byte & 0xFF;
 }
+
+int dos_fbusy() { return pc::open_files().last_open_busy ? 1 : 0; }
 
 int dos_feof(DosFile* handle) {
     pc::HostStream* file = pc::open_stream(handle);

@@ -3,6 +3,7 @@
 // (tests/rig/disk_faults.h) to see what the programs do when a write or an open fails.
 #pragma once
 
+#include <chrono>
 #include <optional>
 
 namespace pc {
@@ -21,5 +22,10 @@ void limit_disk_opens(std::optional<int> opens);
 // SIGKILL before it is made, as a power loss would; a write gets half of its bytes out first.
 // nullopt lifts it. For tests that end a program at each of its writes, in a process apart.
 void cut_power_at_disk_change(std::optional<long long> change);
+
+// From now on an open waits `patience` for a lock that another writer holds, instead of the
+// few seconds a machine boots with; nullopt puts those back. For tests of a writer that never
+// lets go, which need not wait out the whole patience.
+void limit_lock_patience(std::optional<std::chrono::milliseconds> patience);
 
 }  // namespace pc

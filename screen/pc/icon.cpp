@@ -33,12 +33,8 @@ void draw_board(Framebuffer& fb, const DriverData& driver) {
     }
 }
 
-}  // namespace
-
-std::vector<Rgb> draw_icon(const DriverData& driver, int size) {
-    size = std::clamp(size, 1, kIconSide);
-    auto fb = std::make_unique<Framebuffer>();
-    draw_board(*fb, driver);
+// The drawing in `fb` at `size` x `size`.
+std::vector<Rgb> scaled(const Framebuffer& fb, const DriverData& driver, int size) {
     std::vector<Rgb> out(static_cast<std::size_t>(size) * size);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
@@ -47,7 +43,7 @@ std::vector<Rgb> draw_icon(const DriverData& driver, int size) {
             long r = 0, g = 0, b = 0, n = 0;
             for (int sy = y0; sy < y1; ++sy) {
                 for (int sx = x0; sx < x1; ++sx) {
-                    const Rgb c = driver.palette[fb->at(sx, sy) & 0x0F];
+                    const Rgb c = driver.palette[fb.at(sx, sy) & 0x0F];
                     r += c.r;
                     g += c.g;
                     b += c.b;
@@ -62,9 +58,20 @@ std::vector<Rgb> draw_icon(const DriverData& driver, int size) {
     return out;
 }
 
+}  // namespace
+
+std::vector<Rgb> draw_icon(const DriverData& driver, int size) {
+    auto fb = std::make_unique<Framebuffer>();
+    draw_board(*fb, driver);
+    return scaled(*fb, driver, std::clamp(size, 1, kLargestIcon));
+}
+
 std::vector<IconImage> window_icons(const DriverData& driver) {
+    // Drawn once, scaled to each size.
+    auto fb = std::make_unique<Framebuffer>();
+    draw_board(*fb, driver);
     std::vector<IconImage> images;
-    for (int size : kWindowIconSizes) images.push_back({size, draw_icon(driver, size)});
+    for (int size : kWindowIconSizes) images.push_back({size, scaled(*fb, driver, size)});
     return images;
 }
 

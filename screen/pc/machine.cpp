@@ -7,6 +7,7 @@
 #include "formats/png.h"
 #include "pc/icon.h"
 #include "pc/support_file.h"
+#include "settings/message_line.h"
 
 namespace pc {
 
@@ -38,6 +39,18 @@ Machine::Machine(Settings settings)
       drive_(make_drive(settings_)),
       files_(make_open_files()),
       driver_(unloaded_driver()) {
+    backend_ = settings_.video == Settings::Video::Headless
+                   ? make_headless_backend(settings_, fb_, keys_)
+                   : make_window_backend(settings_, fb_, keys_);
+    // Made only once the key script has been taken: a refused one leaves no empty folder or
+    // log behind.
+    if (settings_.sound_log) {
+        sound_log_.reset(std::fopen(settings_.sound_log->c_str(), "w"));
+        if (!sound_log_) {
+            throw ProgramEnd{2, "DORVALEN_SOUND_LOG: " + settings_.sound_log->string() +
+                                    " cannot be written: " + std::strerror(errno)};
+        }
+    }
     if (settings_.shots_dir) {
         std::error_code ec;
         std::filesystem::create_directories(*settings_.shots_dir, ec);
@@ -46,16 +59,6 @@ Machine::Machine(Settings settings)
                                     " cannot be made: " + ec.message()};
         }
     }
-    if (settings_.sound_log) {
-        sound_log_.reset(std::fopen(settings_.sound_log->c_str(), "w"));
-        if (!sound_log_) {
-            throw ProgramEnd{2, "DORVALEN_SOUND_LOG: " + settings_.sound_log->string() +
-                                    " cannot be written: " + std::strerror(errno)};
-        }
-    }
-    backend_ = settings_.video == Settings::Video::Headless
-                   ? make_headless_backend(settings_, fb_, keys_)
-                   : make_window_backend(settings_, fb_, keys_);
 }
 
 Machine::~Machine() { finish(); }
@@ -86,10 +89,10 @@ const StrokeFont* Machine::stroke_font() {
     const char* path = triplex_path_.c_str();
     if (!read_support_file(triplex_path_, bytes, host, error)) {
         std::fprintf(stderr, "warning: stroke font %s (%s) is missing; font 0 stands in\n", path,
-                     host.c_str());
+                     printable(host).c_str());
     } else if (!error.empty() || !StrokeFont::parse(bytes, font, error)) {
         std::fprintf(stderr, "warning: stroke font %s (%s) is damaged: %s; font 0 stands in\n",
-                     path, host.c_str(), error.c_str());
+                     path, printable(host).c_str(), printable(error).c_str());
     } else {
         triplex_ = std::move(font);
     }

@@ -5,6 +5,7 @@
 
 #include "backends/message/player_message.h"
 #include "pc/machine.h"
+#include "settings/message_line.h"
 #include "settings/settings.h"
 
 int run_program(const char* title, void (*body)()) {
@@ -18,17 +19,17 @@ int run_program(const char* title, void (*body)()) {
         body();
     } catch (const pc::ProgramEnd& end) {
         status = end.status;
-        failure = end.message;
+        failure = pc::printable(end.message);
     } catch (const std::exception& error) {
         status = 1;
-        failure = std::string(title) + ": " + error.what();
+        failure = pc::printable(std::string(title) + ": " + error.what());
     }
     // The last tone's end is logged only as the machine ends, and a capture rendered then.
     // A script that ran out still ran the program as far as it went.
     const bool whole = status == 0 || status == 3;
     if (pc::ProgramEnd late = pc::shutdown(whole); !late.message.empty()) {
         if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
-        failure = late.message;
+        failure = pc::printable(late.message);
         if (status == 0) status = late.status;
     }
     // A closed window ends with 0 and says nothing; what ends a run otherwise is the player's
@@ -45,4 +46,6 @@ int run_program(const char* title, void (*body)()) {
 
 void dos_exit(int status) { throw pc::ProgramEnd{status, ""}; }
 
-void dos_error_line(const char* text) { std::fprintf(stderr, "%s\n", text ? text : ""); }
+void dos_error_line(const char* text) {
+    std::fprintf(stderr, "%s\n", pc::printable(text ? text : "").c_str());
+}

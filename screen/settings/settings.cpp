@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "settings/message_line.h"
 #include "settings/program_end.h"
 #include "settings/settings_file.h"
 
@@ -24,12 +25,15 @@ std::string env(const char* name) {
 [[noreturn]] void bad_setting(const std::string& what) { throw ProgramEnd{2, what}; }
 
 std::filesystem::path data_home() {
-    std::string xdg = env("XDG_DATA_HOME");
-    if (!xdg.empty()) return xdg;
+    // A relative XDG_DATA_HOME is to be ignored, as the base directory rules say: it would put
+    // the drive wherever a program happens to start.
+    std::filesystem::path xdg = env("XDG_DATA_HOME");
+    if (xdg.is_absolute()) return xdg;
     std::string home = env("HOME");
     if (home.empty()) {
         bad_setting(
-            "neither DORVALEN_DRIVE_C, XDG_DATA_HOME nor HOME is set: no place for drive C:");
+            "neither DORVALEN_DRIVE_C, an absolute XDG_DATA_HOME nor HOME is set: no place for "
+            "drive C:");
     }
     return std::filesystem::path(home) / ".local/share";
 }
@@ -170,7 +174,9 @@ Settings settings_from_environment(const std::string& title, bool warn) {
     std::stable_sort(warnings.begin(), warnings.end(),
                      [](const auto& a, const auto& b) { return a.line < b.line; });
     for (const SettingsFile::Warning& warning : warnings) {
-        if (warn) std::fprintf(stderr, "warning: %s\n", warning.text.c_str());
+        const std::string text = printable(warning.text);
+        if (warn) std::fprintf(stderr, "warning: %s\n", text.c_str());
+        s.warnings.push_back(text);
     }
     for (const Setting& setting : settings_list()) {
         if (setting.parse == &parse_drive) continue;  // taken against the working folder below

@@ -35,6 +35,8 @@ struct Settings {
     std::filesystem::path start_dir;  // host folder current at start
     // The environment list the programs see; the host's own when unset (tests set it).
     std::optional<std::vector<std::string>> environment;
+    // What the settings file holds that cannot be used, a line each, in line order.
+    std::vector<std::string> warnings;
 };
 
 // Reads the settings file and the environment; throws ProgramEnd (status 2) with one line for

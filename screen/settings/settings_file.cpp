@@ -1,5 +1,7 @@
 #include "settings/settings_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,11 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
+
+#include "disk/atomic_file.h"
+#include "settings/message_line.h"
 
 namespace pc {
 namespace {
+
+// A settings file is a few lines; anything longer is no settings file.
+constexpr std::size_t kMaxFileBytes = 64 * 1024;
+constexpr std::size_t kMaxLineBytes = 4096;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -37,6 +45,74 @@ std::vector<std::string> split_lines(const std::string& text) {
     return lines;
 }
 
+enum class Read { Missing, Whole, Refused };
+
+// The kind of a file that is no regular file, for the warning that refuses it.
+const char* kind_of(mode_t mode) {
+    if (S_ISDIR(mode)) return "it is a folder";
+    if (S_ISFIFO(mode)) return "it is a pipe";
+    if (S_ISSOCK(mode)) return "it is a socket";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device";
+    return "it is no regular file";
+}
+
+// The file's text, read only from a regular file of at most kMaxFileBytes with lines of at most
+// kMaxLineBytes, so that neither a pipe nobody writes to nor an endless device can stall or
+// fill the memory of every program that starts. `why` says what refused it.
+Read read_text(const std::filesystem::path& path, std::string& text, std::string& why) {
+    // Non-blocking for the open only: a pipe's open would wait for a writer.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT) return Read::Missing;
+        // A socket cannot even be opened.
+        why = ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) ? kind_of(info.st_mode)
+                                                                         : std::strerror(error);
+        return Read::Refused;
+    }
+    const std::string too_large =
+        "it is larger than " + std::to_string(kMaxFileBytes / 1024) + " KiB";
+    Read result = Read::Whole;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        why = kind_of(info.st_mode);
+        result = Read::Refused;
+    } else if (static_cast<unsigned long long>(info.st_size) > kMaxFileBytes) {
+        why = too_large;
+        result = Read::Refused;
+    }
+    char chunk[16384];
+    while (result == Read::Whole) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            why = std::strerror(errno);
+            result = Read::Refused;
+        } else if (got == 0) {
+            break;
+        } else if (text.size() + static_cast<std::size_t>(got) > kMaxFileBytes) {
+            why = too_large;  // it grew while it was read
+            result = Read::Refused;
+        } else {
+            text.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(fd);
+    int number = 0;
+    for (std::size_t at = 0; result == Read::Whole && at < text.size(); ++number) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        if (end - at > kMaxLineBytes) {
+            why = "line " + std::to_string(number + 1) + " is longer than " +
+                  std::to_string(kMaxLineBytes) + " bytes";
+            result = Read::Refused;
+        }
+        at = end + 1;
+    }
+    if (result == Read::Refused) text.clear();
+    return result;
+}
+
 }  // namespace
 
 std::filesystem::path settings_file_path() {
@@ -54,21 +130,22 @@ SettingsFile read_settings_file(const std::filesystem::path& path,
                                 const std::vector<std::string>& known) {
     SettingsFile file;
     file.path = path;
-    std::error_code ec;
-    if (path.empty() || !std::filesystem::exists(path, ec)) return file;
-    std::ifstream in(path, std::ios::binary);
-    if (std::filesystem::is_directory(path, ec) || !in) {
-        const char* why =
-            std::filesystem::is_directory(path, ec) ? "it is a folder" : std::strerror(errno);
-        file.readable = false;
-        file.warnings.push_back({0, "settings file " + path.string() + " cannot be read (" + why +
-                                        "); the defaults are used"});
-        return file;
+    if (path.empty()) return file;
+    std::string text;
+    std::string why;
+    switch (read_text(path, text, why)) {
+        case Read::Missing:
+            return file;
+        case Read::Refused:
+            file.readable = false;
+            file.warnings.push_back({0, "settings file " + path.string() + " cannot be read (" +
+                                            why + "); the defaults are used"});
+            return file;
+        case Read::Whole:
+            break;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     int number = 0;
-    for (const std::string& raw : split_lines(text.str())) {
+    for (const std::string& raw : split_lines(text)) {
         ++number;
         std::string line = trimmed(raw);
         if (number == 1 && line.starts_with("\xEF\xBB\xBF")) line = trimmed(line.substr(3));
@@ -103,19 +180,19 @@ std::string bad_value_warning(const SettingsFile& file, const SettingsFile::Valu
 
 bool write_setting(const std::filesystem::path& path, const std::string& key,
                    const std::string& value, std::string& error) {
-    std::error_code ec;
     std::vector<std::string> lines;
-    if (std::filesystem::exists(path, ec)) {
-        std::ifstream in(path, std::ios::binary);
-        if (!in) {
-            error = std::string("it cannot be read: ") + std::strerror(errno);
+    std::string old_text;
+    std::string why;
+    switch (read_text(path, old_text, why)) {
+        case Read::Missing:
+            lines.push_back("# DORVALEN GAME: the PC's settings; dorvalen --help lists them all.");
+            break;
+        case Read::Refused:
+            error = "it cannot be read (" + why + ")";
             return false;
-        }
-        std::ostringstream text;
-        text << in.rdbuf();
-        lines = split_lines(text.str());
-    } else {
-        lines.push_back("# DORVALEN GAME: the PC's settings; dorvalen --help lists them all.");
+        case Read::Whole:
+            lines = split_lines(old_text);
+            break;
     }
     const std::string wanted = key + " = " + value;
     bool placed = false;
@@ -130,41 +207,16 @@ bool write_setting(const std::filesystem::path& path, const std::string& key,
     }
     if (!placed) lines.push_back(wanted);
 
+    std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) {
         error = "folder " + path.parent_path().string() + " cannot be made: " + ec.message();
         return false;
     }
-    // A crash leaves the old file or the new one, never half of either.
-    std::string temp = path.string() + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        error = std::string("a new file beside it cannot be made: ") + std::strerror(errno);
-        return false;
-    }
+    // A crash leaves the old file or the new one, never half of either; a link stays a link.
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
-    bool written = true;
-    for (std::size_t done = 0; written && done < text.size();) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        written = n > 0;
-        if (written) done += static_cast<std::size_t>(n);
-    }
-    int saved_errno = errno;
-    written = written && fsync(fd) == 0;
-    if (!written) saved_errno = errno;
-    if (close(fd) != 0 && written) {
-        written = false;
-        saved_errno = errno;
-    }
-    if (!written || std::rename(temp.c_str(), path.c_str()) != 0) {
-        if (written) saved_errno = errno;
-        std::remove(temp.c_str());
-        error = std::strerror(saved_errno);
-        return false;
-    }
-    return true;
+    return write_file_atomically(path, text, error);
 }
 
 void keep_setting(const std::filesystem::path& path, const std::string& key,
@@ -172,8 +224,8 @@ void keep_setting(const std::filesystem::path& path, const std::string& key,
     if (path.empty()) return;
     std::string error;
     if (!write_setting(path, key, value, error)) {
-        std::fprintf(stderr, "warning: settings file %s cannot be written: %s\n", path.c_str(),
-                     error.c_str());
+        std::fprintf(stderr, "warning: settings file %s cannot be written: %s\n",
+                     printable(path.string()).c_str(), printable(error).c_str());
     }
 }
 

@@ -1,5 +1,8 @@
 // The winner list: counting and listing DATA.DAT ten to a page, and the way back to the board.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "game_rig.h"
 #include "rig/disk_faults.h"
@@ -48,6 +51,7 @@ struct EmptyCase {
     std::optional<std::string> file;  // none: no DATA.DAT
     const char* message;
     std::optional<int> opens = std::nullopt;  // files the disk opens before it fails
+    bool held = false;  // another game holds the file's lock all along, as one stopped would
 };
 void PrintTo(const EmptyCase& c, std::ostream* os) { *os << c.name; }
 
@@ -58,6 +62,11 @@ TEST_P(NothingToList, SaysWhyInRedAndWaitsForAKey) {
     GamePc g("key 7 4 S\nwait 100\nshot list\nkey x 5\n");
     if (c.file) g.write_file(kDataFile, *c.file);
     pc::testing::set_open_failure_after(c.opens);
+    int holder = c.held ? ::open(g.host(kDataFile).c_str(), O_WRONLY | O_CLOEXEC) : -1;
+    if (c.held) {
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        pc::testing::set_lock_patience(std::chrono::milliseconds(0));
+    }
     EXPECT_EQ(g.play(), 3);
     Picture list = g.shot("list");
     EXPECT_TRUE(shows_window(list));
@@ -68,6 +77,7 @@ TEST_P(NothingToList, SaysWhyInRedAndWaitsForAKey) {
     Picture s = g.screen();
     EXPECT_TRUE(shows_board_screen(s));
     EXPECT_EQ(marks(s), "X  OX    ");
+    if (holder >= 0) ::close(holder);
 }
 
 const EmptyCase kEmptyCases[] = {
@@ -76,6 +86,8 @@ const EmptyCase kEmptyCases[] = {
     {"ShortOfOneRecord", std::string(119, 'x'), "NO RECORD WAS FOUND"},
     // The counting pass finds three records, then the file cannot be opened again.
     {"ListingPassCannotReopen", records(3), "NO DATA FILE WAS FOUND", 1},
+    // The file is there and whole, only busy.
+    {"HeldByAnotherGame", records(3), "DATA FILE IS BUSY", std::nullopt, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, NothingToList, ::testing::ValuesIn(kEmptyCases),

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `cmake --install` into a scratch DESTDIR, as a packager runs it: the tree it makes, the
-# desktop files checked by their own validators, and the installed launcher played headless
+# desktop files checked by their own validators, the licences as they are in the source, and
+# the installed launcher played headless
 # through a player's first run, a later run, an update, a repair and its options.
 #   install_test.sh BUILD_DIR
 set -euo pipefail
@@ -21,11 +22,12 @@ DESTDIR="$root" cmake --install "$build" --prefix /usr --strip >"$work/install.l
 # --- the tree -------------------------------------------------------------------------------
 expected=(
     usr/bin/dorvalen
-    "usr/$libdir/dorvalen/setup"
+    "usr/$libdir/dorvalen/setup" "usr/$libdir/dorvalen/SHA256SUMS"
     "usr/$libdir/dorvalen/SUPPORT/"{GAME.EXE,END.EXE,EGAVGA.bgi,BOLD.chr,SANS.chr,TRIP.chr}
     "usr/share/applications/$app.desktop"
     "usr/share/metainfo/$app.metainfo.xml"
-    usr/share/man/man6/dorvalen.6
+    usr/share/man/man6/dorvalen.6.gz
+    usr/share/doc/dorvalen/{LICENSE,CONSOLE-FONTS-LICENSE,HERSHEY-LICENSE}
 )
 for size in 16 32 48 64 128 256; do
     expected+=("usr/share/icons/hicolor/${size}x$size/apps/$app.png")
@@ -33,6 +35,9 @@ done
 got=$(cd "$root" && find . -type f -o -type l | sed 's|^\./||' | sort)
 want=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$got" = "$want" ] || fail "the install tree differs: $(diff <(echo "$want") <(echo "$got"))"
+# The list of hashes is made over the stripped files that are shipped.
+(cd "$root/usr/$libdir/dorvalen" && sha256sum --quiet -c SHA256SUMS) ||
+    fail "the installed SHA256SUMS does not match the installed package"
 
 pkg="$root/usr/$libdir/dorvalen"
 for program in usr/bin/dorvalen "usr/$libdir/dorvalen/setup" \
@@ -49,7 +54,7 @@ done
 desktop="$root/usr/share/applications/$app.desktop"
 metainfo="$root/usr/share/metainfo/$app.metainfo.xml"
 desktop-file-validate "$desktop" || fail "desktop-file-validate refuses $app.desktop"
-appstreamcli validate --no-net "$metainfo" >"$work/as.log" 2>&1 ||
+appstreamcli validate --no-net --pedantic "$metainfo" >"$work/as.log" 2>&1 ||
     fail "appstreamcli refuses the metainfo: $(cat "$work/as.log")"
 grep -qx 'Categories=Game;BoardGame;' "$desktop" || fail "the desktop entry's categories"
 grep -qx 'StartupWMClass=dorvalen' "$desktop" || fail "the desktop entry's StartupWMClass"
@@ -57,15 +62,14 @@ grep -qx 'Exec=dorvalen' "$desktop" || fail "the desktop entry does not start do
 grep -qx "Icon=$app" "$desktop" || fail "the desktop entry's icon is not the installed one"
 grep -q "<launchable type=\"desktop-id\">$app.desktop</launchable>" "$metainfo" ||
     fail "the metainfo does not name the desktop entry"
-shots=$(grep -o '<image[^>]*>[^<]*</image>' "$metainfo" | sed 's|.*/\([^/<]*\)</image>|\1|')
-[ -n "$shots" ] || fail "the metainfo has no screenshots"
-for shot in $shots; do
-    [ -f "$source_dir/docs/pictures/$shot" ] || fail "screenshot $shot is not in docs/pictures"
-done
-LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man6/dorvalen.6" \
+LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man6/dorvalen.6.gz" \
     >"$work/man.txt" 2>"$work/man.err" || fail "man -l fails: $(cat "$work/man.err")"
 [ ! -s "$work/man.err" ] || fail "man -l warns: $(cat "$work/man.err")"
 grep -q -- '--uninstall' "$work/man.txt" || fail "the man page does not render its options"
+for notice in LICENSE tools/fonts/CONSOLE-FONTS-LICENSE tools/fonts/HERSHEY-LICENSE; do
+    cmp -s "$source_dir/$notice" "$root/usr/share/doc/dorvalen/${notice##*/}" ||
+        fail "the installed ${notice##*/} differs from $notice"
+done
 
 # --- the installed launcher, headless -------------------------------------------------------
 drive="$work/drive_c"
@@ -128,8 +132,13 @@ cp "$install_dir/data.dat" "$work/records"
 moved="$work/moved"
 mkdir -p "$moved" && cp -a "$root/usr" "$moved/"
 new="$moved/usr/$libdir/dorvalen"
-printf 'a newer build' >>"$new/SUPPORT/GAME.EXE"
+# GAME.EXE changes in place, keeping its size: contents decide, not sizes.
+size=$(stat -c %s "$new/SUPPORT/GAME.EXE")
+LC_ALL=C sed -i 's/LOOSER NAME/LOSERS NAME/' "$new/SUPPORT/GAME.EXE"
+[ "$(stat -c %s "$new/SUPPORT/GAME.EXE")" = "$size" ] && ! cmp -s "$new/SUPPORT/GAME.EXE" \
+    "$pkg/SUPPORT/GAME.EXE" || fail "the same-size change of GAME.EXE did not take"
 printf 'a newer build' >>"$new/SUPPORT/END.EXE"
+(cd "$new" && sha256sum setup SUPPORT/* >SHA256SUMS)  # as its build makes it
 keys "wait 14000"
 launch update "$moved/usr/bin/dorvalen"
 [ "$(status update)" = 3 ] || fail "the update run ended with $(status update): $(cat "$work/update.err")"

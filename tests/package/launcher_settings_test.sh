@@ -114,6 +114,14 @@ launch replay-hand TMPDIR="$work/scratch" -- --headless --replay win.keys
 drive_state "$work/file-drive" | cmp -s "$work/drive-before" - ||
     fail "a replay changed the player's drive"
 [ -z "$(ls -A "$work/scratch")" ] || fail "a replay left its drive: $(ls "$work/scratch")"
+# A recording whose name has a blank names its records file in one word.
+cp "$records" "$work/records-blank"
+launch blank DORVALEN_INPUT="$work/win.keys" -- --headless --record "my bug.keys"
+grep -qx 'drive installed my_bug-records.dat' "$work/my bug.keys" &&
+    cmp -s "$work/records-blank" "$work/my_bug-records.dat" ||
+    fail "a recording with a blank: $(status blank): $(cat "$work/blank.err")"
+launch blank-replay TMPDIR="$work/scratch" -- --headless --replay "my bug.keys"
+[ "$(status blank-replay)" = 0 ] || fail "its replay: $(status blank-replay): $(cat "$work/blank-replay.err")"
 # A recording whose records file did not come with it says so.
 mkdir -p "$work/lone" && cp "$work/session.keys" "$work/lone/"
 launch lone -- --headless --replay lone/session.keys
@@ -126,37 +134,48 @@ launch lone -- --headless --replay lone/session.keys
 # a terminal get the line alone.
 settings "drive_c = $work/file-drive"
 : >"$work/a-file"
+# box NAME [VAR=VALUE...] -- PROGRAM [OPTION...]: PROGRAM as launch runs the launcher, with a
+# display named (none answers) and the box's seam; status in $work/NAME.status.
+box() {
+    local name=$1
+    shift
+    local vars=()
+    while [ "$1" != -- ]; do vars+=("$1") && shift; done
+    shift
+    local status=0
+    rm -f "$work/messages"
+    (cd "$work" && env -i PATH=/usr/bin:/bin HOME="$work" XDG_CONFIG_HOME="$work/config" \
+        DISPLAY=:97 DORVALEN_MESSAGE_LOG="$work/messages" "${vars[@]}" "$@" \
+        >"$work/$name.out" 2>"$work/$name.err") || status=$?
+    echo "$status" >"$work/$name.status"
+}
+game="$build/dist/SUPPORT/GAME.EXE"
+#   name            status  shown  variables            -- program and options
 box_cases=(
-    "drive 1 -- --drive a-file"
-    "headless-drive 1 -- --drive a-file --headless"
-    "bad-variable 2 DORVALEN_VOLUME=loud --"
-    "program 2 DORVALEN_VOLUME=loud -- $build/dist/SUPPORT/GAME.EXE"
+    "drive          1       yes                         -- $launcher --drive a-file"
+    "headless-drive 1       no                          -- $launcher --drive a-file --headless"
+    "bad-variable   2       yes    DORVALEN_VOLUME=loud -- $launcher"
+    "program        2       yes    DORVALEN_VOLUME=loud -- $game"
 )
 for entry in "${box_cases[@]}"; do
-    read -r name want rest <<<"$entry"
+    read -r name want shown rest <<<"$entry"
     read -r -a words <<<"$rest"
-    rm -f "$work/messages"
-    vars=() && while [ "${words[0]}" != -- ]; do vars+=("${words[0]}") && words=("${words[@]:1}"); done
-    words=("${words[@]:1}")
-    if [ "$name" = program ]; then
-        status=0
-        (cd "$work" && env -i PATH=/usr/bin:/bin HOME="$work" XDG_CONFIG_HOME="$work/config" \
-            DISPLAY=:97 DORVALEN_MESSAGE_LOG="$work/messages" "${vars[@]}" "${words[@]}" \
-            >"$work/$name.out" 2>"$work/$name.err") || status=$?
-        echo "$status" >"$work/$name.status"
-    else
-        launch "$name" DISPLAY=:97 DORVALEN_MESSAGE_LOG="$work/messages" "${vars[@]}" -- "${words[@]}"
-    fi
+    box "$name" "${words[@]}"
     [ "$(status "$name")" = "$want" ] && [ "$(wc -l <"$work/$name.err")" = 1 ] ||
         fail "$name: status $(status "$name"): $(cat "$work/$name.err")"
-    title="DORVALEN GAME"
-    if [ "$name" = headless-drive ]; then
-        [ ! -e "$work/messages" ] || fail "a headless run showed a box: $(cat "$work/messages")"
+    if [ "$shown" = no ]; then
+        [ ! -e "$work/messages" ] || fail "$name showed a box: $(cat "$work/messages")"
     else
-        [ "$(cat "$work/messages" 2>/dev/null)" = "$title: $(cat "$work/$name.err")" ] ||
+        [ "$(cat "$work/messages" 2>/dev/null)" = "DORVALEN GAME: $(cat "$work/$name.err")" ] ||
             fail "$name: the box said '$(cat "$work/messages" 2>/dev/null)'"
     fi
 done
+# A settings file that cannot be read: its warning is shown before the failure that follows.
+mkdir -p "$work/unreadable/dorvalen/dorvalen.conf"
+box unreadable XDG_CONFIG_HOME="$work/unreadable" -- "$launcher" --drive a-file
+[ "$(head -n 1 "$work/messages")" = "DORVALEN GAME: warning: settings file $work/unreadable/dorvalen/dorvalen.conf cannot be read (it is a folder); the defaults are used" ] &&
+    [ "$(sed -n 2p "$work/messages")" = "DORVALEN GAME: $(cat "$work/unreadable.err")" ] ||
+    fail "an unreadable settings file showed: $(cat "$work/messages")"
 if command -v script >/dev/null 2>&1; then
     rm -f "$work/messages"
     (cd "$work" && env -i PATH=/usr/bin:/bin HOME="$work" XDG_CONFIG_HOME="$work/config" \
@@ -165,6 +184,17 @@ if command -v script >/dev/null 2>&1; then
     grep -q "cannot be used" "$work/terminal.out" && [ ! -e "$work/messages" ] ||
         fail "on a terminal: $(cat "$work/terminal.out"); box: $(cat "$work/messages" 2>/dev/null)"
 fi
+
+# A refused recording ends the run with its one line, its name's ESC shown, not sent, and
+# leaves no empty snapshot folder.
+esc=$(printf '\033')
+printf 'bogus line\n' >"$work/refused${esc}[0m.keys"
+launch refused -- --headless --replay "refused${esc}[0m.keys"
+[ "$(status refused)" = 2 ] && [ "$(wc -l <"$work/refused.err")" = 1 ] &&
+    grep -qF 'refused\x1B[0m.keys:1: unknown command' "$work/refused.err" ||
+    fail "a refused recording: status $(status refused): $(cat -v "$work/refused.err")"
+! grep -q "$esc" "$work/refused.out" "$work/refused.err" || fail "an ESC reached the terminal"
+[ ! -e "$work/refused${esc}[0m-shots" ] || fail "a refused recording left its snapshot folder"
 
 # --- --help and options that cannot be used --------------------------------------------------------
 launch help -- --help

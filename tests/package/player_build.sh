@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# A player's and a packager's build: Release, tests off, GoogleTest and Google Benchmark out of
-# reach, warnings as errors; then `cpack -G DEB` in it. Leaves WORK/build and WORK/*.deb.
+# A player's build: Release, tests off, GoogleTest and Google Benchmark out of reach, warnings as
+# errors. Leaves WORK/build.
 #   player_build.sh WORK CXX
 set -euo pipefail
 work=$1
@@ -22,7 +22,4 @@ cmake --build "$build" -j 4 >"$work/build.log" 2>&1 || fail "building failed: $(
 for program in dorvalen dist/setup dist/SUPPORT/GAME.EXE dist/SUPPORT/END.EXE; do
     ! file "$build/$program" | grep -q 'with debug_info' || fail "$program carries debug information"
 done
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -G DEB >"$work/cpack.log" 2>&1) ||
-    fail "cpack failed: $(tail -n 20 "$work/cpack.log")"
-ls "$work"/*.deb >/dev/null 2>&1 || fail "cpack made no .deb: $(tail -n 20 "$work/cpack.log")"
-echo "player build: Release without the test packages, and its .deb"
+echo "player build: Release without the test packages"

@@ -142,12 +142,13 @@ ends_within() {
     return 1
 }
 
-# A desktop of 1920x1080, the most common: the window with a frame fits at scale 2.
+# A desktop of 1920x1080, the most common: the window with a frame fits at scale 2. The scale
+# kept, 4, is a larger desktop's: the window opens at 2 all the same, fully on the screen.
 start_display "$tmp" 1920x1080x24
 
 make_drive "$tmp/window/drive"
 mkdir -p "$tmp/window/data"
-"${window_env[@]}" DISPLAY="$DISPLAY" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk \
+"${window_env[@]}" DISPLAY="$DISPLAY" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=disk DORVALEN_SCALE=4 \
     SDL_DISKAUDIOFILE="$tmp/window/audio.raw" DORVALEN_DRIVE_C="$tmp/window/drive" \
     DORVALEN_SOUND_LOG="$tmp/window/sound.log" XDG_DATA_HOME="$tmp/window/data" \
     "$game" >"$tmp/window/out" 2>"$tmp/window/err" &
@@ -160,14 +161,6 @@ wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" 2>/dev/nu
 # The class the desktop entry's StartupWMClass names, and no size that crops the picture.
 class=$(xprop -id "$wid" WM_CLASS)
 [ "$class" = 'WM_CLASS(STRING) = "dorvalen", "dorvalen"' ] || fail "the window's class: $class"
-# The icon at every size a title bar, a task bar or a switcher may want, once graphics open.
-for _ in $(seq 100); do
-    xprop -len 1000000 -id "$wid" _NET_WM_ICON | grep -q 'Icon (256 x 256)' && break
-    sleep 0.05
-done
-icons=$(xprop -len 1000000 -id "$wid" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
-[ "$icons" = "Icon (16 x 16) Icon (32 x 32) Icon (48 x 48) Icon (64 x 64) Icon (128 x 128) Icon (256 x 256) " ] ||
-    fail "the window's icons: $icons"
 xprop -id "$wid" WM_NORMAL_HINTS | grep -q "minimum size: 640 by 480" ||
     fail "the window's minimum size: $(xprop -id "$wid" WM_NORMAL_HINTS)"
 timeout 10 xdotool windowfocus --sync "$wid" || fail "the window does not take the focus"
@@ -175,6 +168,14 @@ xdotool key 7
 # q only once the move shows, as in the headless run, where it comes after the move.
 shows "$tmp/move/shots/exit.png" || fail "the move on 7 does not show ($differ pixels differ)"
 xdotool key q
+read -r x y < <(xwininfo -id "$wid" | awk '/Absolute upper-left X/ { x = $4 }
+    /Absolute upper-left Y/ { print x, $4 }')
+[ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + 1280)) -le 1920 ] && [ $((y + 960)) -le 1080 ] ||
+    fail "the window at $x,$y is not fully on the 1920x1080 screen"
+# The icon at every size a title bar, a task bar or a switcher may want, set as graphics open.
+icons=$(xprop -len 1000000 -id "$wid" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+[ "$icons" = "Icon (16 x 16) Icon (32 x 32) Icon (48 x 48) Icon (64 x 64) Icon (128 x 128) Icon (256 x 256) " ] ||
+    fail "the window's icons: $icons"
 
 # The window shows what the headless run shows, each pixel as a 2x2 block.
 shows "$expected" || fail "the window's picture differs from the headless one in $differ pixels"

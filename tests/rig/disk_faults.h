@@ -21,6 +21,12 @@ inline void kill_at_disk_change(std::optional<long long> change) {
     cut_power_at_disk_change(change);
 }
 
+// The running machine's opens wait `patience` for a lock another writer holds (nullopt: the
+// default); see pc::limit_lock_patience.
+inline void set_lock_patience(std::optional<std::chrono::milliseconds> patience) {
+    limit_lock_patience(patience);
+}
+
 // The limit for the length of a scope.
 class FullDisk {
   public:

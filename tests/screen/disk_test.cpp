@@ -1,21 +1,26 @@
 // File streams, directories and the environment of the PC, through the flat disk services.
-#include <gtest/gtest.h>
+#include "screen/disk.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "rig/disk_faults.h"
 #include "rig/testing.h"
-#include "screen/disk.h"
 
 extern char** environ;
 
@@ -345,6 +350,40 @@ TEST(DiskStreams, ReadersSeeTheFileAsItStoodAtTheirOpen) {
     EXPECT_NE(dos_feof(reader), 0);
     dos_fclose(reader);
     EXPECT_EQ(host_bytes(file), std::string(240, 'a') + record);
+}
+
+// How many of this process's descriptors are open on `file`.
+int descriptors_on(const fs::path& file) {
+    int open = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(entry.path(), ec) == file) ++open;
+    }
+    return open;
+}
+
+// The record file is replaced (a backup put back) while a store waits for another writer's
+// lock: the store goes to the file the name leads to now, not to the one that lost its name.
+TEST(DiskStreams, AnAppenderThatWaitedWritesWhereTheNameNowLeads) {
+    HeadlessPc pc("", new_drive());
+    const fs::path file = fs::weakly_canonical(pc.host("DATA.DAT"));
+    put_host_bytes(file, "old");
+    const int holder = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    std::atomic<bool> ended{false};
+    int status = 0;
+    std::thread store([&] {
+        status = write_file("c:\\DATA.DAT", "ab", "record");
+        ended = true;
+    });
+    // The store has the file open and waits for its lock.
+    while (!ended && descriptors_on(file) < 2) std::this_thread::yield();
+    put_host_bytes(pc.host("DATA.NEW"), "restored");
+    fs::rename(pc.host("DATA.NEW"), file);
+    ::close(holder);
+    store.join();
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(host_bytes(file), "restoredrecord");
 }
 
 // Writes beyond the host's file size limit fail, as a full disk would.

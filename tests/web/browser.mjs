@@ -15,10 +15,22 @@ function chromiumPath() {
     return process.env.DORVALEN_CHROMIUM || '/usr/bin/chromium';
 }
 
-// Starts the server and the browser; close() ends both and removes the profile.
-export async function openBrowser() {
-    if (!SITE) throw new Error('DORVALEN_WEB_SITE names no built web package (the folder of index.html)');
-    const { server, url } = await serve(SITE);
+// Starts the server and the browser; close() ends both and removes the profile. restartServer()
+// serves the folder anew on the same address, as a second ./play.sh --web does.
+export async function openBrowser({ site = SITE } = {}) {
+    if (!site) throw new Error('DORVALEN_WEB_SITE names no built web package (the folder of index.html)');
+    let { server, url } = await serve(site);
+    // The bytes the server has sent, headers included (the bench's first and returning visits).
+    let sent = 0;
+    const sockets = new Set();
+    const count = (server) => server.on('connection', (socket) => {
+        sockets.add(socket);
+        socket.on('close', () => {
+            sent += socket.bytesWritten;
+            sockets.delete(socket);
+        });
+    });
+    count(server);
     const profile = mkdtempSync(join(tmpdir(), 'dorvalen-chromium-'));
     const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
         '--disable-component-update', '--disable-sync', '--mute-audio'];
@@ -29,9 +41,24 @@ export async function openBrowser() {
     });
     return {
         url, browser,
+        async restartServer() {
+            const { port } = server.address();
+            // The browser's connections are kept alive; they are cut, as a stopped server cuts them.
+            const closed = new Promise((resolve) => server.close(resolve));
+            server.closeAllConnections();
+            await closed;
+            ({ server } = await serve(site, port));
+            count(server);
+        },
+        bytesSent() {
+            let bytes = sent;
+            for (const socket of sockets) bytes += socket.bytesWritten;
+            return bytes;
+        },
         async close() {
             await browser.close();
             server.close();
+            server.closeAllConnections?.();
             rmSync(profile, { recursive: true, force: true });
         },
     };

@@ -21,7 +21,10 @@ after(() => session?.close());
 // Presses `keys` and returns the codes that the program was given for them.
 async function codesOf(...keys) {
     const before = await page.evaluate(() => window.dorvalen.current.host.keyLog.length);
-    for (const key of keys) await press(page, key);
+    for (const key of keys) {
+        if (typeof key === 'function') await key();
+        else await press(page, key);
+    }
     await page.evaluate(() => window.dorvalen.current.host.whenIdle());
     return page.evaluate((from) => window.dorvalen.current.host.keyLog.slice(from), before);
 }
@@ -55,12 +58,50 @@ test('key presses give the codes of the window', async (t) => {
     for (const [name, key, codes] of CASES) {
         await t.test(name, async () => assert.deepEqual(await codesOf(key), codes));
     }
+    await t.test('an input method types through the text field', async (t) => {
+        const processKey = () => page.cdp.send('Input.dispatchKeyEvent',
+            { type: 'rawKeyDown', key: 'Process', code: 'KeyE', windowsVirtualKeyCode: 229 });
+        const CASES = [
+            ['a committed text', 'é', [130]],
+            ['a text of several characters', 'Añb', [65, 164, 98]],
+            ['a character code page 437 lacks', '€', []],
+        ];
+        for (const [name, text, codes] of CASES) {
+            await t.test(name, async () => {
+                assert.deepEqual(await codesOf(processKey, () => page.cdp.send('Input.insertText', { text })), codes);
+                assert.equal(await page.$eval('#typing', (e) => e.value), '');
+            });
+        }
+        await t.test('a composition, taken at its end', async () => {
+            const compose = async () => {
+                await page.cdp.send('Input.imeSetComposition', { text: 'a', selectionStart: 1, selectionEnd: 1 });
+                await page.cdp.send('Input.imeSetComposition', { text: 'á', selectionStart: 1, selectionEnd: 1 });
+            };
+            assert.deepEqual(await codesOf(processKey, compose), []);
+            assert.deepEqual(await codesOf(() => page.cdp.send('Input.insertText', { text: 'á' })), [160]);
+        });
+        await page.evaluate(() => document.activeElement.blur());
+    });
     await t.test('a key held down repeats', async () => {
         const held = { code: 'ArrowDown', key: 'ArrowDown' };
         const again = { ...held, repeat: true };
         assert.deepEqual(await codesOf(held, again, again), [0, 80, 0, 80, 0, 80]);
     });
+    await t.test('each on-screen key gives what its real key gives', async () => {
+        await page.evaluate(() => document.fullscreenElement && document.exitFullscreen());
+        await page.click('#show-keys');
+        const codes = await page.$$eval('#touch-keys button[data-key]', (all) => all.map((b) => b.dataset.key));
+        // Enter would answer the question (the phone's test taps it on the name entry).
+        for (const code of codes.filter((c) => c !== 'keyboard' && c !== 'Enter')) {
+            const key = { Escape: 'Escape', Tab: 'Tab', Enter: 'Enter', Space: ' ' }[code] ??
+                code.replace(/^(Numpad|Digit|Key)/, '').toLowerCase();
+            const real = await codesOf({ code, key });
+            const tapped = await codesOf(async () => page.click(`#touch-keys button[data-key="${code}"]`));
+            assert.deepEqual(tapped, real, code);
+        }
+    });
     await t.test('keypad Enter is Enter, and answers the question', async () => {
+
         assert.deepEqual(await codesOf({ code: 'NumpadEnter', key: 'Enter' }), [13]);
         await page.evaluate(() => window.dorvalen.current.host.advanceTo(Number.MAX_SAFE_INTEGER));
         const status = await page.evaluate(() => window.dorvalen.current.done);

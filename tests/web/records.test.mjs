@@ -3,8 +3,7 @@
 // drive (the records folder's size, DATA.DAT) see what the game wrote; the screenshot is the
 // screen; a program asked to make way ends as when its window is closed.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { mkdirSync, mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -13,6 +12,7 @@ import {
     SOURCE, advanceTo, canvasRgb, openBrowser, openPage, playScript, press, waitForRun,
 } from './browser.mjs';
 import { readKeyScript } from './key_script.mjs';
+import { nativeListOfOne } from './native.mjs';
 import { difference, readPng } from './png.mjs';
 
 const SCREENS = join(SOURCE, 'docs/screens');
@@ -27,24 +27,6 @@ after(async () => {
     await session?.close();
     rmSync(work, { recursive: true, force: true });
 });
-
-// The list screen that a native headless run shows after setup and one round that stores.
-function nativeListOfOne() {
-    const dist = process.env.DORVALEN_NATIVE_DIST;
-    assert.ok(dist, 'DORVALEN_NATIVE_DIST names no native package to compare the list with');
-    const drive = join(work, 'drive');
-    const shots = join(work, 'shots');
-    mkdirSync(shots);
-    const env = { PATH: process.env.PATH, HOME: work, DORVALEN_VIDEO: 'headless', DORVALEN_DRIVE_C: drive };
-    for (const [cwd, program, keys] of [[dist, './setup', 'setup-install'],
-        [join(drive, 'Program Files/Dorvalen'), './GAME.EXE', 'game-round'],
-        [join(drive, 'Program Files/Dorvalen'), './GAME.EXE', 'game-no-records']]) {
-        const result = spawnSync(program, [], { cwd, env: { ...env, DORVALEN_SHOTS: shots,
-            DORVALEN_INPUT: join(SCREENS, `${keys}.keys`) } });
-        assert.equal(result.status, 0, `native ${program} ${keys}: ${result.stderr}`);
-    }
-    return readPng(join(shots, 'game-list-no-record.png')).rgb;
-}
 
 // Starts the program that the overlay offers and plays `keys` on it; the shots come back.
 async function visit(page, program, keys) {
@@ -77,7 +59,7 @@ test('a stored record survives a reload, and the page works offline', async (t) 
         const list = shots['game-list-no-record'];
         const empty = readPng(join(SOURCE, 'docs/pictures/game-list-no-record.png')).rgb;
         assert.ok(difference(list, empty, 640).count > 0, 'the list is the empty one');
-        const { count, first } = difference(list, nativeListOfOne(), 640);
+        const { count, first } = difference(list, nativeListOfOne(work), 640);
         assert.equal(count, 0, `the list differs from the native one in ${count} pixels, first ${JSON.stringify(first)}`);
     });
     await t.test('DATA.DAT downloads as the game wrote it', async () => {

@@ -69,6 +69,14 @@ async function startFromOverlay(program) {
     await waitForRun(page, program, serial);
 }
 
+// Setup that leaves the game installed hands over to it at once, as on the desktop.
+async function gameAfterSetup() {
+    const setup = await page.evaluate(() => window.dorvalen.history.at(-1));
+    assert.equal(setup.program, 'setup');
+    await waitForRun(page, 'game', setup.serial);
+    assert.equal(await page.$eval('#overlay', (e) => e.hidden), true);
+}
+
 async function startFromButton(id, program) {
     const serial = await page.evaluate(() => window.dorvalen.current?.serial ?? null);
     await page.click(id);
@@ -79,13 +87,14 @@ test('the docs/screens scripts give the stored pictures in the page', async (t) 
     await t.test('the first visit runs setup, which installs', async () => {
         await startFromOverlay('setup');
         assert.equal(await playAndCompare('setup-install'), 0);
+        await gameAfterSetup();
     });
     await t.test('Setup again refuses a second installation', async () => {
         await startFromButton('#setup-again', 'setup');
         assert.equal(await playAndCompare('setup-again'), 0);
     });
     await t.test('the installed game lists no records yet', async () => {
-        await startFromOverlay('game');
+        await gameAfterSetup();
         assert.equal(await playAndCompare('game-no-records'), 0);
     });
     await t.test('a round that stores its winner', async () => {

@@ -6,14 +6,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "disk/disk_stream.h"
+#include "disk/atomic_file.h"
 
 namespace pc {
 
 CaptureOutput::CaptureOutput(std::filesystem::path file) : file_(std::move(file)) {
+    file_out_ = std::make_unique<AtomicFile>();
     errno = 0;
-    stream_ = open_host_stream(file_, HostStream::Mode::Replace, nullptr);
-    if (!stream_) fail(errno == 0 ? EISDIR : errno);
+    if (std::filesystem::is_directory(file_)) {
+        fail(EISDIR);
+    } else if (!file_out_->begin(file_)) {
+        fail(errno == 0 ? EIO : errno);
+    }
 }
 
 CaptureOutput::~CaptureOutput() { discard(); }
@@ -25,30 +29,38 @@ void CaptureOutput::fail(int error_number) {
 }
 
 bool CaptureOutput::write(std::span<const std::uint8_t> bytes) {
-    if (!stream_) return false;
-    errno = 0;
-    if (!write_direct(*stream_, bytes.data(), bytes.size())) {
-        fail(errno == 0 ? EIO : errno);
-        return false;
+    if (!file_out_) return false;
+    const std::uint8_t* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        errno = 0;
+        const ssize_t done = ::write(file_out_->fd(), data, left);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            fail(errno == 0 ? ENOSPC : errno);
+            return false;
+        }
+        data += done;
+        left -= static_cast<std::size_t>(done);
     }
     return true;
 }
 
 std::int64_t CaptureOutput::seek(std::int64_t offset, int whence) {
-    if (!stream_ || !drain(*stream_)) return -1;
-    return ::lseek(stream_->fd, static_cast<off_t>(offset), whence);
+    if (!file_out_) return -1;
+    return ::lseek(file_out_->fd(), static_cast<off_t>(offset), whence);
 }
 
 bool CaptureOutput::commit() {
-    if (!stream_) return false;
+    if (!file_out_) return false;
     errno = 0;
-    const bool whole = close_host_stream(*stream_) == 0;
-    stream_.reset();
+    const bool whole = file_out_->commit();
+    file_out_.reset();
     if (!whole) fail(errno == 0 ? EIO : errno);
     return whole;
 }
 
-void CaptureOutput::discard() { stream_.reset(); }
+void CaptureOutput::discard() { file_out_.reset(); }
 
 bool CaptureOutput::refuse(const std::string& why) {
     if (error_.empty()) error_ = file_.string() + " cannot be written: " + why;

@@ -11,7 +11,7 @@
 
 namespace pc {
 
-struct HostStream;
+class AtomicFile;
 
 class CaptureOutput {
   public:
@@ -41,7 +41,7 @@ class CaptureOutput {
     void fail(int error_number);
 
     std::filesystem::path file_;
-    std::unique_ptr<HostStream> stream_;
+    std::unique_ptr<AtomicFile> file_out_;
     std::string error_;
 };
 

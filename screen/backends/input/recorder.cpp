@@ -7,6 +7,7 @@
 
 #include "backends/backend.h"
 #include "backends/input/key_script.h"
+#include "settings/message_line.h"
 
 namespace pc {
 namespace {
@@ -193,7 +194,7 @@ void Recorder::write_line(std::uint64_t stamp, const std::string& text) {
     if (std::fputs(line.c_str(), out_.get()) < 0 || std::fflush(out_.get()) != 0) {
         failed_ = true;
         std::fprintf(stderr, "warning: recording %s: %s; the rest of the session is not recorded\n",
-                     file_.c_str(), std::strerror(errno));
+                     printable(file_.string()).c_str(), std::strerror(errno));
     }
 }
 

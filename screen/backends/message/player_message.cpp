@@ -28,6 +28,10 @@ void tell_player(const std::string& title, const std::string& line, bool headles
                  std::FILE* stream) {
     std::fprintf(stream, "%s\n", line.c_str());
     std::fflush(stream);
+    show_player(title, line, headless);
+}
+
+void show_player(const std::string& title, const std::string& line, bool headless) {
     if (headless || isatty(STDERR_FILENO) || !(set("DISPLAY") || set("WAYLAND_DISPLAY"))) return;
     if (const char* log = std::getenv("DORVALEN_MESSAGE_LOG"); log && *log) {
         if (std::FILE* out = std::fopen(log, "a")) {

@@ -15,6 +15,9 @@ namespace pc {
 void tell_player(const std::string& title, const std::string& line, bool headless,
                  std::FILE* stream = stderr);
 
+// The box of tell_player() alone, for `text` already written where it belongs.
+void show_player(const std::string& title, const std::string& text, bool headless);
+
 // Whether DORVALEN_VIDEO asks for a run without a window, for a failure before the settings are
 // read.
 bool headless_asked();

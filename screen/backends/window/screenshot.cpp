@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "formats/png.h"
+#include "settings/message_line.h"
 
 namespace pc {
 namespace {
@@ -50,8 +51,8 @@ std::string save_screenshot(const Framebuffer& fb, const std::array<Rgb, 16>& pa
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        std::fprintf(stderr, "screenshot: folder %s cannot be made: %s\n", folder.c_str(),
-                     ec.message().c_str());
+        std::fprintf(stderr, "screenshot: folder %s cannot be made: %s\n",
+                     printable(folder.string()).c_str(), ec.message().c_str());
         return {};
     }
     std::time_t now = std::time(nullptr);
@@ -65,10 +66,11 @@ std::string save_screenshot(const Framebuffer& fb, const std::array<Rgb, 16>& pa
         file = folder / (stem + ".png");
     }
     if (!write_png(file, fb, palette, error)) {
-        std::fprintf(stderr, "screenshot %s: %s\n", file.c_str(), error.c_str());
+        std::fprintf(stderr, "screenshot %s: %s\n", printable(file.string()).c_str(),
+                     error.c_str());
         return {};
     }
-    std::fprintf(stderr, "screenshot saved as %s\n", file.c_str());
+    std::fprintf(stderr, "screenshot saved as %s\n", printable(file.string()).c_str());
     return stem;
 }
 

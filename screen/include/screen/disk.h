@@ -36,6 +36,9 @@ std::size_t read_items(void* buffer, std::size_t size, std::size_t count, DosFil
 // until it is closed, waiting some seconds for one that is at work (then null); what "wb"
 // writes takes the file's name only at a close that reports success, and replaces it whole.
 DosFile* dos_fopen(const char* path, const char* mode);
+// 1 when the last dos_fopen failed because another program kept the file locked for longer
+// than an open waits (the file is there, and busy); 0 after any other outcome.
+int dos_fbusy();
 // Reads up to `count` items of `size` bytes; returns the number of whole items read. Items the
 // buffer holds come without a call: the winner list reads its records one at a time.
 inline std::size_t dos_fread(void* buffer, std::size_t size, std::size_t count, DosFile* file) {
