@@ -34,6 +34,11 @@ Capture::Capture(const std::filesystem::path& file, int scale, int volume)
 
 Capture::~Capture() = default;
 
+std::unique_ptr<CaptureSink> make_capture(const std::filesystem::path& file, int scale,
+                                          int volume) {
+    return std::make_unique<Capture>(file, scale, volume);
+}
+
 void Capture::picture(const Framebuffer& fb, std::uint64_t at_ms) { frames_.note(fb, at_ms); }
 
 void Capture::tone(std::uint64_t at_ms, int hz) {

@@ -25,7 +25,24 @@ struct ToneChange {
 // picture that shows for no time.
 constexpr std::uint64_t kFinalHoldMs = 1000;
 
-class Capture {
+// What a host hands a capture while the program runs; make_capture() makes one.
+class CaptureSink {
+  public:
+    virtual ~CaptureSink() = default;
+    virtual void set_palette(const std::array<Rgb, 16>& palette) = 0;
+    // The screen as the program's clock leaves `at_ms`.
+    virtual void picture(const Framebuffer& fb, std::uint64_t at_ms) = 0;
+    virtual void tone(std::uint64_t at_ms, int hz) = 0;
+    // Renders the run, which ended at `end_ms`, into the file; throws ProgramEnd (status 1)
+    // with one line when it cannot be written, leaving nothing under its name.
+    virtual void write(std::uint64_t end_ms) = 0;
+};
+
+// A Capture of `file`, as below; in a build that makes no captures (the browser's), throws
+// ProgramEnd (status 1) with one line.
+std::unique_ptr<CaptureSink> make_capture(const std::filesystem::path& file, int scale, int volume);
+
+class Capture : public CaptureSink {
   public:
     enum class Kind { Wav, Apng, Video };
 
@@ -33,15 +50,12 @@ class Capture {
     // throws ProgramEnd (status 1) with one line when the file cannot be written or its kind
     // cannot be made by this build.
     Capture(const std::filesystem::path& file, int scale, int volume);
-    ~Capture();
+    ~Capture() override;
 
-    void set_palette(const std::array<Rgb, 16>& palette) { palette_ = palette; }
-    // The screen as the program's clock leaves `at_ms`.
-    void picture(const Framebuffer& fb, std::uint64_t at_ms);
-    void tone(std::uint64_t at_ms, int hz);
-    // Renders the run, which ended at `end_ms`, into the file; throws ProgramEnd (status 1)
-    // with one line when it cannot be written, leaving nothing under its name.
-    void write(std::uint64_t end_ms);
+    void set_palette(const std::array<Rgb, 16>& palette) override { palette_ = palette; }
+    void picture(const Framebuffer& fb, std::uint64_t at_ms) override;
+    void tone(std::uint64_t at_ms, int hz) override;
+    void write(std::uint64_t end_ms) override;
 
   private:
     Kind kind_;

@@ -1,19 +1,11 @@
-// The browser build: no capture file is made here.
+// The browser build: no capture file is made here (the page captures in the browser).
 #include "backends/capture/capture.h"
-#include "backends/capture/capture_output.h"
 #include "settings/program_end.h"
 
 namespace pc {
 
-Capture::Capture(const std::filesystem::path& file, int, int)
-    : kind_(Kind::Wav), scale_(1), volume_(0) {
+std::unique_ptr<CaptureSink> make_capture(const std::filesystem::path& file, int, int) {
     throw ProgramEnd{1, "capture " + file.string() + ": this build makes no captures"};
 }
-
-Capture::~Capture() = default;
-
-void Capture::picture(const Framebuffer&, std::uint64_t) {}
-void Capture::tone(std::uint64_t, int) {}
-void Capture::write(std::uint64_t) {}
 
 }  // namespace pc

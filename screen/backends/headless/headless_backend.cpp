@@ -52,8 +52,7 @@ HeadlessBackend::HeadlessBackend(const Settings& settings, const Framebuffer& fb
                                                settings.record_drive);
     }
     if (settings.capture_file) {
-        capture_ = std::make_unique<Capture>(*settings.capture_file, settings.capture_scale,
-                                             settings.volume);
+        capture_ = make_capture(*settings.capture_file, settings.capture_scale, settings.volume);
     }
 }
 
@@ -169,7 +168,7 @@ void HeadlessBackend::run_ended(bool whole) {
         if (recorder_) recorder_->final_shot(next->name);
     }
     // A run cut short by a failure leaves no capture: it would pass for the whole session.
-    std::unique_ptr<Capture> capture = std::move(capture_);
+    std::unique_ptr<CaptureSink> capture = std::move(capture_);
     if (!capture || !whole) return;
     capture->picture(fb_, now_ms());
     capture->write(now_ms());

@@ -62,7 +62,7 @@ private:
     std::uint64_t virtual_now_ = 0;
     std::unique_ptr<HostClock> host_;
     std::unique_ptr<Recorder> recorder_;
-    std::unique_ptr<Capture> capture_;
+    std::unique_ptr<CaptureSink> capture_;
 };
 
 }  // namespace pc
