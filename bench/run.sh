@@ -34,7 +34,10 @@ intro_limit_ms=13600
 # next to nothing. The intro draws a frame every 9 to 20 ms, and its figure holds the start.
 screen_cpu_limit=0.5
 intro_cpu_limit=1.0
-# A start that shows its first frame before a player notices a wait.
+# A sound server that serves a program in silence: next to nothing too.
+server_cpu_limit=0.5
+# A start that shows its first picture before a player notices a wait, with a sound device
+# or without.
 first_frame_limit_ms=50
 # A key's frame within a few milliseconds, and never later than the next refresh.
 key_median_limit_ms=3
@@ -323,23 +326,25 @@ for kind in "${capture_kinds[@]}"; do
 done
 
 # --- the window under Xvfb ------------------------------------------------------------------
-if ! command -v Xvfb >/dev/null; then
-    row "the game and setup in their windows (Xvfb)" "n/a (no Xvfb)" "" "—"
-else
-    say "the game and setup in their windows under Xvfb (about 100 s)"
-    # Bounded, and its whole process group ended with it, so a program left behind cannot
-    # hold up the table.
-    status=0
-    timeout -k 5 240 "$root/bench/window_bench.sh" "$dist" >"$tmp/window.out" \
-        2>"$tmp/window.err" || status=$?
+# Three times: without a sound device, with SDL's dummy device, and with a PulseAudio server of
+# the bench's own on a null sink, whose CPU counts as well. The screens where a tone sounds
+# while they are measured; on the others the server is to rest.
+sounding_screens="|winner announcement|help|"
+# The rows of one window bench with sound device $1, its figures in $tmp/window-$1.out; $2 says
+# which device in each row's name ("" for none).
+window_rows() {
+    local sound=$1 device=$2 status=0 out=$tmp/window-$1.out
+    timeout -k 5 240 "$root/bench/window_bench.sh" "$dist" "$sound" >"$out" \
+        2>"$tmp/window-$sound.err" || status=$?
     if [ $status -eq 124 ] || [ $status -eq 137 ]; then
-        say "the window bench did not end within 240 s and was stopped"
+        say "the window bench ($sound) did not end within 240 s and was stopped"
     fi
-    why=$(tail -n 1 "$tmp/window.err" 2>/dev/null)
+    local why no_figure program ms what screen limit line pct over server sverdict
+    why=$(tail -n 1 "$tmp/window-$sound.err" 2>/dev/null)
     no_figure="n/a (window bench: ${why:-no figure})"
     for program in game setup; do
-        ms=$(sed -n "s/^first frame, $program: \([0-9.-]*\) ms$/\1/p" "$tmp/window.out")
-        what="$program's start to its first frame in the window (Xvfb)"
+        ms=$(sed -n "s/^first frame, $program: \([0-9.-]*\) ms$/\1/p" "$out")
+        what="$program's start to its first picture in the window (Xvfb$device)"
         if [ -n "$ms" ] && [ "$ms" != "-1.0" ]; then
             row "$what" "$ms ms" "≤ $first_frame_limit_ms ms" \
                 "$(verdict "$ms <= $first_frame_limit_ms")"
@@ -347,24 +352,47 @@ else
             row "$what" "$no_figure" "≤ $first_frame_limit_ms ms" NO
         fi
     done
-    screens=("intro from the start" board "winner announcement" help "Incomplite game"
-        "winner list" "quit dialog" "setup welcome" "setup thank-you" "setup progress"
-        "setup summary")
     for screen in "${screens[@]}"; do
         limit=$([ "$screen" = "intro from the start" ] && echo $intro_cpu_limit ||
             echo $screen_cpu_limit)
-        line=$(grep -F "cpu $screen: " "$tmp/window.out" | head -n 1 || true)
-        what="CPU of the window, $screen (Xvfb)"
-        if [ -n "$line" ]; then
-            pct=$(sed -n 's/^cpu [^:]*: \([0-9.]*\)% .*/\1/p' <<<"$line")
-            over=$(sed -n 's/.* over \(.*\)$/\1/p' <<<"$line")
+        line=$(grep -F "cpu $screen: " "$out" | grep -v '^server' | head -n 1 || true)
+        server=$(grep -F "server cpu $screen: " "$out" | head -n 1 || true)
+        if [ "$sound" = pulse ]; then
+            what="CPU of the window and of the sound server, $screen (Xvfb$device)"
+        else
+            what="CPU of the window, $screen (Xvfb$device)"
+        fi
+        if [ -z "$line" ] || { [ "$sound" = pulse ] && [ -z "$server" ]; }; then
+            row "$what" "$no_figure" "≤ ${limit}% of one core" NO
+            continue
+        fi
+        pct=$(sed -n 's/^cpu [^:]*: \([0-9.]*\)% .*/\1/p' <<<"$line")
+        over=$(sed -n 's/.* over \(.*\)$/\1/p' <<<"$line")
+        if [ "$sound" != pulse ]; then
             row "$what" "${pct}% of one core over $over" "≤ ${limit}% of one core" \
                 "$(verdict "$pct <= $limit")"
+            continue
+        fi
+        spct=$(sed -n 's/^server cpu [^:]*: \([0-9.]*\)% .*/\1/p' <<<"$server")
+        if [[ $sounding_screens == *"|$screen|"* ]]; then
+            row "$what" "${pct}%, server ${spct}% of one core over $over" \
+                "≤ ${limit}% of one core (the server: a tone sounds)" "$(verdict "$pct <= $limit")"
         else
-            row "$what" "$no_figure" "≤ ${limit}% of one core" NO
+            row "$what" "${pct}%, server ${spct}% of one core over $over" \
+                "≤ ${limit}% of one core, the server ≤ ${server_cpu_limit}%" \
+                "$(verdict "$pct <= $limit && $spct <= $server_cpu_limit")"
         fi
     done
-    line=$(grep '^key to frame:' "$tmp/window.out" | head -n 1 || true)
+}
+screens=("intro from the start" board "winner announcement" help "Incomplite game"
+    "winner list" "quit dialog" "setup welcome" "setup thank-you" "setup progress"
+    "setup summary")
+if ! command -v Xvfb >/dev/null; then
+    row "the game and setup in their windows (Xvfb)" "n/a (no Xvfb)" "" "—"
+else
+    say "the game and setup in their windows under Xvfb, without a sound device (about 100 s)"
+    window_rows none ""
+    line=$(grep '^key to frame:' "$tmp/window-none.out" | head -n 1 || true)
     what="key to presented frame in the window (Xvfb)"
     limit="median ≤ $key_median_limit_ms ms, worst ≤ $refresh_ms ms (one 60 Hz refresh)"
     if [ -n "$line" ]; then
@@ -374,7 +402,17 @@ else
         row "$what" "median $med ms, worst $worst ms over $moves moves" "$limit" \
             "$(verdict "$med <= $key_median_limit_ms && $worst <= $refresh_ms")"
     else
-        row "$what" "$no_figure" "$limit" NO
+        row "$what" "n/a (window bench: $(tail -n 1 "$tmp/window-none.err" 2>/dev/null))" \
+            "$limit" NO
+    fi
+    say "the same with SDL's dummy sound device (about 90 s)"
+    window_rows dummy ", SDL's dummy sound device"
+    if command -v pulseaudio >/dev/null; then
+        say "the same on a PulseAudio server with a null sink (about 90 s)"
+        window_rows pulse ", PulseAudio with a null sink"
+    else
+        row "the game and setup in their windows on PulseAudio (Xvfb)" \
+            "n/a (no pulseaudio: tools/packages.sh TEST_PACKAGES)" "" "—"
     fi
 fi
 

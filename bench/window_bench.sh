@@ -6,20 +6,27 @@
 # progress and summary screens), 3 s each; and the time from a key's X event to the frame that
 # shows the move. CPU is the time of every thread of the process (schedstat), in % of one core.
 # Xvfb draws in software on the CPU, as OpenGL on it does (llvmpipe); its desktop is 1280x1024,
-# which puts the screen at scale 1. Usage: bench/window_bench.sh [DIST_DIR]  (default build/dist)
+# which puts the screen at scale 1. SOUND is the sound device the programs have: none, SDL's
+# dummy device ("dummy"), or a PulseAudio server of the run's own with a null sink ("pulse"),
+# whose CPU on each screen is measured too; the key-to-frame times only without one.
+# Usage: bench/window_bench.sh [DIST_DIR [SOUND]]  (default build/dist, none)
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
 dist=$(cd "${1:-$here/../build/dist}" && pwd)
+sound=${2:-none}
 game="$dist/SUPPORT/GAME.EXE"
 [ -x "$game" ] || { echo "no $game: build first" >&2; exit 1; }
 [ -x "$dist/setup" ] || { echo "no $dist/setup: build first" >&2; exit 1; }
-for tool in Xvfb xdotool python3; do
+tools=(Xvfb xdotool python3)
+[ "$sound" = pulse ] && tools+=(pulseaudio)
+for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || { echo "window bench needs $tool" >&2; exit 1; }
 done
 
 tmp=$(mktemp -d)
 xvfb_pid=""
+server_pid=""
 pid=""
 runner=""  # the subshell that runs the program
 # The program first, and its display once the program has ended (at most 10 s later): the
@@ -38,6 +45,7 @@ stop_program() {
 cleanup() {
     stop_program
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
     wait 2>/dev/null || true
     rm -rf "$tmp"
 }
@@ -54,6 +62,31 @@ done
 DISPLAY=":$(head -n 1 "$tmp/display")"
 export DISPLAY
 
+# The sound device of the programs' environment.
+sound_env=(-u SDL_AUDIODRIVER -u PULSE_SERVER)
+case $sound in
+    none) sound_env+=(PULSE_SERVER=unix:"$tmp/no-server") ;;
+    dummy) sound_env+=(SDL_AUDIODRIVER=dummy) ;;
+    pulse)
+        # A desktop's server as far as the programs can tell, with a null sink for its sound
+        # card: its socket in the run's own folder, its idle sink suspended after 5 s.
+        mkdir -p "$tmp/pulse/home" "$tmp/pulse/run"
+        HOME="$tmp/pulse/home" XDG_RUNTIME_DIR="$tmp/pulse/run" pulseaudio -n --daemonize=no \
+            --exit-idle-time=-1 --use-pid-file=no --log-target=stderr \
+            -L "module-native-protocol-unix socket=$tmp/pulse/socket auth-anonymous=1" \
+            -L "module-null-sink sink_name=bench" -L module-suspend-on-idle \
+            >"$tmp/pulse.log" 2>&1 &
+        server_pid=$!
+        for _ in $(seq 100); do
+            [ -S "$tmp/pulse/socket" ] && break
+            sleep 0.1
+        done
+        [ -S "$tmp/pulse/socket" ] || { echo "pulseaudio did not start: $(tail -n 1 "$tmp/pulse.log")" >&2; exit 1; }
+        sound_env+=(PULSE_SERVER=unix:"$tmp/pulse/socket")
+        ;;
+    *) echo "window bench: unknown sound device $sound" >&2; exit 1 ;;
+esac
+
 mkdir -p "$tmp/drive/WINDOWS/Dorvalen"
 cp "$dist/SUPPORT/EGAVGA.bgi" "$dist/SUPPORT/TRIP.chr" "$tmp/drive/WINDOWS/Dorvalen/"
 : >"$tmp/drive/WINDOWS/Dorvalen/DATA.DAT"
@@ -65,7 +98,7 @@ launch() {
     shift
     started=$(date +%s%N)
     (cd "$(dirname "$1")" && env -u DORVALEN_VIDEO -u DORVALEN_INPUT -u DORVALEN_SHOTS \
-        -u DORVALEN_SOUND_LOG SDL_VIDEODRIVER=x11 DORVALEN_DRIVE_C="$drive" \
+        -u DORVALEN_SOUND_LOG "${sound_env[@]}" SDL_VIDEODRIVER=x11 DORVALEN_DRIVE_C="$drive" \
         DORVALEN_MESSAGE_LOG="$tmp/messages" \
         python3 "$here/window_first_frame.py" "$@" >"$tmp/$name.first" 2>"$tmp/$name.err") &
     runner=$!
@@ -79,16 +112,21 @@ launch() {
     echo "first frame, $name: $first_ms ms"
 }
 
-# Nanoseconds on the CPU of every thread of the program.
-cpu_ns() { cat /proc/"$pid"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { print t + 0 }'; }
-# The CPU of screen $1 over $2 seconds.
+# Nanoseconds on the CPU of every thread of process $1 (the program's by default).
+cpu_ns() { cat /proc/"${1:-$pid}"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { print t + 0 }'; }
+# The CPU of screen $1 over $2 seconds, and the sound server's beside it.
 measure() {
-    local before after
+    local before after server_before server_after
     before=$(cpu_ns)
+    [ -n "$server_pid" ] && server_before=$(cpu_ns "$server_pid")
     sleep "$2"
     after=$(cpu_ns)
     awk -v name="$1" -v t=$((after - before)) -v s="$2" \
         'BEGIN { printf "cpu %s: %.2f%% of one core over %d s\n", name, t / (s * 1e9) * 100, s }'
+    [ -n "$server_pid" ] || return 0
+    server_after=$(cpu_ns "$server_pid")
+    awk -v name="$1" -v t=$((server_after - server_before)) -v s="$2" 'BEGIN {
+        printf "server cpu %s: %.2f%% of one core over %d s\n", name, t / (s * 1e9) * 100, s }'
 }
 # Sleeps until $1 seconds after the program's start.
 until_after_start() {
@@ -101,6 +139,7 @@ keys() { xdotool key --delay 60 "$@"; }
 
 # --- the game, screen by screen ---------------------------------------------------------------
 drive=$tmp/drive
+[ -n "$server_pid" ] && server_start=$(cpu_ns "$server_pid")
 launch game "$game"
 hz=$(getconf CLK_TCK)
 # The intro ends at 13,375 ms; all its CPU from the start, threads that have ended included.
@@ -109,6 +148,11 @@ awk -v t="$(awk '{ print $14 + $15 }' "/proc/$pid/stat")" -v hz="$hz" \
     -v s="$started" -v now="$(date +%s%N)" 'BEGIN {
     printf "cpu intro from the start: %.2f%% of one core over %.1f s\n",
            t / hz / ((now - s) / 1e9) * 100, (now - s) / 1e9 }'
+if [ -n "$server_pid" ]; then
+    awk -v t=$(($(cpu_ns "$server_pid") - server_start)) -v s="$started" -v now="$(date +%s%N)" \
+        'BEGIN { printf "server cpu intro from the start: %.2f%% of one core over %.1f s\n",
+                        t / (now - s) * 100, (now - s) / 1e9 }'
+fi
 until_after_start 14.5
 measure board 3
 # X wins the top row: the announcement blinks with its tone until a key.
@@ -164,6 +208,7 @@ keys space
 stop_program
 
 # --- key to frame on the board ----------------------------------------------------------------
+[ "$sound" = none ] || exit 0
 drive=$tmp/latency-drive
 mkdir -p "$drive/WINDOWS/Dorvalen"
 cp "$dist/SUPPORT/EGAVGA.bgi" "$dist/SUPPORT/TRIP.chr" "$drive/WINDOWS/Dorvalen/"

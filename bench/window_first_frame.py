@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-"""Starts a program with a window and times its first frame, for bench/window_bench.sh.
+"""Starts a program with a window and times its first picture, for bench/window_bench.sh.
 
-Watches the X display for the program's window to be mapped, then for the first change of its
-picture (Damage): the first frame it presents. Prints one line "PID MS": the program's process
-id and the milliseconds from its start to that frame (-1 when no frame came within 20 s), then
-waits for the program to end and ends with its status. Usage: window_first_frame.py PROGRAM
+Watches the X display for the program's window to be mapped, then reads the window's pixels at
+each change of its picture (Damage) until one is not black: the first picture the program
+presents, not the window's own black as it is mapped. Prints one line "PID MS": the program's
+process id and the milliseconds from its start to that picture's change (-1 when none came
+within 20 s), then waits for the program to end and ends with its status.
+Usage: window_first_frame.py PROGRAM
 """
 import ctypes
 import select
@@ -12,25 +14,66 @@ import subprocess
 import sys
 import time
 
-from x_display import DAMAGE_REPORT_NON_EMPTY, XEvent, open_display, xdamage, xlib
+from x_display import DAMAGE_REPORT_RAW_RECTANGLES, XEvent, open_display, xdamage, xlib
 
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 MAP_NOTIFY = 19
+Z_PIXMAP = 2
+ALL_PLANES = (1 << 64) - 1
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+xlib.XGetImage.restype = ctypes.POINTER(XImage)
+xlib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                           ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+xlib.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong)] + \
+    [ctypes.POINTER(ctypes.c_int)] * 2 + [ctypes.POINTER(ctypes.c_uint)] * 4
+xlib.XFree.argtypes = [ctypes.c_void_p]
+
+
+def shows_a_picture(display, window):
+    """Whether any pixel of the window is other than black."""
+    root, x, y = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
+    w, h, border, depth = (ctypes.c_uint() for _ in range(4))
+    if not xlib.XGetGeometry(display, window, ctypes.byref(root), ctypes.byref(x),
+                             ctypes.byref(y), ctypes.byref(w), ctypes.byref(h),
+                             ctypes.byref(border), ctypes.byref(depth)):
+        return False
+    image = xlib.XGetImage(display, window, 0, 0, w.value, h.value, ALL_PLANES, Z_PIXMAP)
+    if not image:
+        return False
+    pixels = ctypes.string_at(image.contents.data,
+                              image.contents.bytes_per_line * image.contents.height)
+    xlib.XFree(image.contents.data)
+    xlib.XFree(image)
+    # 32 bits a pixel, its colours in three bytes and the fourth unused.
+    return any(pixels[i::4].strip(b"\0") for i in range(3))
 
 
 def first_frame(display, damage_event, start, limit=20.0):
     fd = xlib.XConnectionNumber(display)
     event = XEvent()
-    mapped = False
+    window = None
     while time.monotonic() - start < limit:
+        changed = None
         while xlib.XPending(display):
             xlib.XNextEvent(display, ctypes.byref(event))
-            if event.type == MAP_NOTIFY and not mapped:
-                xdamage.XDamageCreate(display, event.longs[5], DAMAGE_REPORT_NON_EMPTY)
+            if event.type == MAP_NOTIFY and window is None:
+                window = event.longs[5]
+                xdamage.XDamageCreate(display, window, DAMAGE_REPORT_RAW_RECTANGLES)
                 xlib.XSync(display, 0)
-                mapped = True
-            elif mapped and event.type == damage_event:
-                return (time.monotonic() - start) * 1000
+                changed = time.monotonic()  # a picture drawn before the damage was made
+            elif window is not None and event.type == damage_event:
+                changed = time.monotonic()  # the last of those read: no later than the picture
+        if changed is not None and shows_a_picture(display, window):
+            return (changed - start) * 1000
         select.select([fd], [], [], 0.05)
     return -1
 

@@ -1,11 +1,13 @@
 # Sourced by play.sh and test.sh: installs the Debian packages that are missing, and only those.
 # Works as root, or as a user with sudo; stops with one clear line otherwise.
 
-BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxext-dev zlib1g-dev)
+# libpulse-dev for its headers only: the window loads libpulse at run time, where there is one.
+BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxext-dev libpulse-dev
+                zlib1g-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick
                clang-14 libclang-rt-14-dev
                desktop-file-utils appstream man-db dpkg-dev file lintian
-               libavformat-dev libavcodec-dev libavutil-dev ffmpeg)
+               pulseaudio libavformat-dev libavcodec-dev libavutil-dev ffmpeg)
 # The web package and its tests in a real browser: emscripten (with Node) and Chromium.
 WEB_PACKAGES=(emscripten chromium)
 

@@ -144,4 +144,35 @@ TEST(Tone, IsBandLimited) {
     EXPECT_NEAR(amplitude_at(s, 3 * 2589) / fundamental, 1.0 / 3, 0.02);
 }
 
+TEST(Tone, TheTableGivesTheSummedWave) {
+    // Low tones with hundreds of harmonics, the game's own, and high ones with a few: each
+    // sample after the fade in within two steps of the wave summed at its phase, through a
+    // change of frequency and back to a table made before, a quarter of a second each.
+    struct Case {
+        std::vector<int> hz;  // in turn
+    };
+    const Case cases[] = {{{19}}, {{50, 65, 80, 95}}, {{200, 2589, 200}}, {{12000, 20000}}};
+    for (const Case& c : cases) {
+        ToneGenerator tone(100);
+        double phase = 0;
+        int worst = 0;
+        for (std::size_t n = 0; n < c.hz.size(); ++n) {
+            const int hz = c.hz[n];
+            SCOPED_TRACE(hz);
+            tone.set_frequency(hz);
+            auto s = take(tone, kRate / 4);
+            for (std::size_t i = 0; i < s.size(); ++i) {
+                if (n > 0 || i >= kRamp) {
+                    double wave = ToneGenerator::summed_wave(hz, phase);
+                    worst = std::max(worst,
+                                     std::abs(s[i] - static_cast<int>(std::lround(wave * 32767))));
+                }
+                phase += static_cast<double>(hz) / kRate;
+                if (phase >= 1) phase -= 1;
+            }
+        }
+        EXPECT_LE(worst, 2) << c.hz.front();
+    }
+}
+
 }  // namespace

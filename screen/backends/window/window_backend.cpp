@@ -21,7 +21,7 @@
 #include "backends/window/key_map.h"
 #include "backends/window/screenshot.h"
 #include "backends/window/sdl_session.h"
-#include "backends/window/sound/sdl_speaker.h"
+#include "backends/window/sound/window_speaker.h"
 #include "backends/input/session_input.h"
 #include "backends/window/stop_signals.h"
 #include "backends/window/present/window_presenter.h"
@@ -118,7 +118,8 @@ class WindowBackend : public Backend {
     // After the window in the members' order: it ends first.
     std::unique_ptr<WindowPresenter> presenter_;
     std::unique_ptr<DisplayWait> display_wait_;  // none: SDL's own waits
-    std::unique_ptr<SdlSpeaker> speaker_;
+    // Opened at the first tone.
+    WindowSpeaker speaker_;
 
     std::uint64_t shown_version_ = 0;  // of the framebuffer when it was last presented
     bool colours_changed_ = true;      // since the last present
@@ -145,14 +146,14 @@ WindowBackend::WindowBackend(const Settings& settings, const Framebuffer& fb, Ke
       shots_dir_(settings.shots_dir),
       settings_file_(settings.settings_file),
       input_(settings, keys, [this](const std::string& name) { return take_shot(name); }),
-      session_(title_) {
+      session_(title_),
+      speaker_(title_, settings.volume) {
     may_owe_ = !settings.record_file && !settings.input_script;
     stop_signals_.start_watcher();
     graphics_opened(palette_);
     scale_ = settings.scale;
     full_screen_ = settings.full_screen;
     open_window();
-    speaker_ = std::make_unique<SdlSpeaker>(settings.volume);
 }
 
 Placement WindowBackend::placement(const Frame& frame, int kept) const {
@@ -284,7 +285,7 @@ bool WindowBackend::owing(Clock::time_point now) {
 void WindowBackend::set_tone(int hz) {
     // A tone starts at the time the program has reached, as the sound log has it.
     pay_owed();
-    speaker_->set_tone(hz);
+    speaker_.set_tone(hz);
 }
 
 void WindowBackend::poll() {

@@ -9,8 +9,11 @@ namespace pc {
 
 namespace {
 
-// Samples of one sound buffer: 10.7 ms at 48 kHz, so a tone starts within about 20 ms.
-constexpr int kAudioBufferSamples = 512;
+// Samples of one sound buffer: 21.3 ms at 48 kHz, so a tone starts within about 40 ms. SDL's
+// sound thread wakes once a buffer whether the device is paused or not, and each wake costs
+// about as much as the samples it asks for: a buffer of 10.7 ms made half a percent of a core
+// on a silent screen.
+constexpr int kAudioBufferSamples = 1024;
 
 }  // namespace
 
@@ -26,11 +29,13 @@ SdlSpeaker::SdlSpeaker(int volume) : feed_(volume) {
     want.userdata = this;
     // Opened paused: SDL's sound thread plays silence without asking for samples.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-    // Without a device the sound subsystem would still look for one every few seconds.
-    if (device_ == 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // Without a device the sound subsystem would still look for one every few seconds; its
+    // end waits for its search thread, some 100 ms, which the program does not wait for.
+    if (device_ == 0) quit_ = std::thread([] { SDL_QuitSubSystem(SDL_INIT_AUDIO); });
 }
 
 SdlSpeaker::~SdlSpeaker() {
+    if (quit_.joinable()) quit_.join();
     if (device_ == 0) return;
     if (!silent()) {
         for (int waited = 0; waited < 40 && !silent(); waited += 2) SDL_Delay(2);

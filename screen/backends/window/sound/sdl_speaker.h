@@ -1,9 +1,11 @@
-// The speaker in a window: a tone generator fed to the default sound device from SDL's sound
-// thread, the device paused while nothing sounds. No sound device is no error: the program runs
-// silent.
+// The speaker in a window where there is no sound server of our own to use: a tone generator
+// fed to the default sound device from SDL's sound thread, the device paused while nothing
+// sounds. No sound device is no error: the program runs silent.
 #pragma once
 
 #include <SDL.h>
+
+#include <thread>
 
 #include "backends/window/sound/speaker_feed.h"
 
@@ -27,6 +29,8 @@ class SdlSpeaker {
 
     SpeakerFeed feed_;
     SDL_AudioDeviceID device_ = 0;
+    // Ends the sound subsystem that found no device, away from the program's thread.
+    std::thread quit_;
 };
 
 }  // namespace pc

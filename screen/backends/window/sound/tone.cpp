@@ -1,6 +1,7 @@
 #include "backends/window/sound/tone.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -16,6 +17,14 @@ constexpr double kFadeToHz = ToneGenerator::kHighestHz;
 // amplitude 1 and a square wave's flat top, ringing included, stays below it.
 constexpr double kFullScale = 32767;
 
+// Points of a table for each sample of a period at least, and at least this many in all:
+// cubic interpolation between them then stays within about 2e-5 of the summed wave, well
+// under one step of a 16-bit sample.
+constexpr double kPointsPerSample = 8;
+constexpr std::size_t kFewestPoints = 64;
+// Tables kept for frequencies that come back: a blink's tone, the help screen's last ones.
+constexpr std::size_t kTablesKept = 4;
+
 double overtone_weight(double hz) {
     if (hz <= kFadeFromHz) return 1;
     if (hz >= kFadeToHz) return 0;
@@ -25,10 +34,46 @@ double overtone_weight(double hz) {
 
 bool audible(int hz) { return hz >= ToneGenerator::kLowestHz && hz <= ToneGenerator::kHighestHz; }
 
+// A square wave is the sum of its odd harmonics k at 1 / k (times 4 / pi); the ones a 48 kHz
+// stream cannot carry are left out, so nothing folds back as an aliasing whine.
+std::vector<double> harmonic_weights(int hz) {
+    std::vector<double> weights;
+    for (int k = 1; static_cast<double>(k) * hz < kFadeToHz || k == 1; k += 2) {
+        weights.push_back((k == 1 ? 1 : overtone_weight(static_cast<double>(k) * hz)) / k);
+    }
+    return weights;
+}
+
+// The sums at `count` phases, `first`, `first + step`, ..., side by side, so that the
+// processor works on several at once; sin(kx) for k = 1, 3, 5, ... by the recurrence
+// sin((k+2)x) = 2cos(2x)sin(kx) - sin((k-2)x).
+template <std::size_t kCount>
+std::array<double, kCount> sums(const std::vector<double>& weights, double first, double step) {
+    std::array<double, kCount> before, current, twice_cos, sum{};
+    for (std::size_t j = 0; j < kCount; ++j) {
+        double x = 2 * std::numbers::pi * (first + step * static_cast<double>(j));
+        before[j] = -std::sin(x);
+        current[j] = std::sin(x);
+        twice_cos[j] = 2 * std::cos(2 * x);
+    }
+    for (double weight : weights) {
+        for (std::size_t j = 0; j < kCount; ++j) {
+            sum[j] += weight * current[j];
+            double next = twice_cos[j] * current[j] - before[j];
+            before[j] = current[j];
+            current[j] = next;
+        }
+    }
+    for (double& s : sum) s = std::clamp(s, -1.0, 1.0);
+    return sum;
+}
+
 }  // namespace
 
-ToneGenerator::ToneGenerator(int volume) : gain_(std::clamp(volume, 0, 100) / 100.0 * kFullScale) {
-    harmonics_.reserve(static_cast<std::size_t>(kHighestHz / kLowestHz / 2 + 1));
+ToneGenerator::ToneGenerator(int volume) : gain_(std::clamp(volume, 0, 100) / 100.0 * kFullScale) {}
+
+double ToneGenerator::summed_wave(int hz, double phase) {
+    return sums<1>(harmonic_weights(hz), phase, 0)[0];
 }
 
 void ToneGenerator::set_frequency(int hz) {
@@ -40,29 +85,53 @@ void ToneGenerator::set_frequency(int hz) {
     on_ = true;
     if (hz == hz_) return;
     hz_ = hz;
-    // A square wave is the sum of its odd harmonics k at 1 / k (times 4 / pi); the ones a 48 kHz
-    // stream cannot carry are left out, so nothing folds back as an aliasing whine.
-    harmonics_.clear();
-    for (int k = 1; static_cast<double>(k) * hz < kFadeToHz || k == 1; k += 2) {
-        double weight = k == 1 ? 1 : overtone_weight(static_cast<double>(k) * hz);
-        harmonics_.push_back(weight / k);
+    use_table(hz);
+}
+
+void ToneGenerator::use_table(int hz) {
+    auto kept =
+        std::find_if(tables_.begin(), tables_.end(), [hz](const Table& t) { return t.hz == hz; });
+    if (kept != tables_.end()) {
+        std::rotate(tables_.begin(), kept, kept + 1);
+        return;
     }
+    std::size_t n = kFewestPoints;
+    while (static_cast<double>(n) < kPointsPerSample * kSampleRate / hz) n *= 2;
+    // Odd harmonics only: the second half is the first upside down, and each quarter the
+    // mirror of the one before, so a quarter is summed and the rest copied.
+    const std::vector<double> weights = harmonic_weights(hz);
+    const std::size_t quarter = n / 4;
+    std::vector<double> wave(n);
+    constexpr std::size_t kBlock = 8;
+    for (std::size_t i = 0; i <= quarter; i += kBlock) {
+        const double step = 1.0 / static_cast<double>(n);
+        std::array<double, kBlock> s = sums<kBlock>(weights, static_cast<double>(i) * step, step);
+        for (std::size_t j = 0; j < kBlock && i + j <= quarter; ++j) {
+            const std::size_t at = i + j;
+            wave[at] = s[j];
+            wave[n / 2 - at] = s[j];
+            wave[(n / 2 + at) % n] = -s[j];
+            if (at > 0) wave[n - at] = -s[j];
+        }
+    }
+    Table table{hz, std::vector<float>(n + 3)};
+    for (std::size_t i = 0; i < n + 3; ++i)
+        table.points[i] = static_cast<float>(wave[(i + n - 1) % n]);
+    if (tables_.size() == kTablesKept) tables_.pop_back();
+    tables_.insert(tables_.begin(), std::move(table));
 }
 
 double ToneGenerator::wave() const {
-    // sin(kx) for k = 1, 3, 5, ... by the recurrence sin((k+2)x) = 2cos(2x)sin(kx) - sin((k-2)x).
-    double x = 2 * std::numbers::pi * phase_;
-    double before = -std::sin(x);
-    double current = std::sin(x);
-    double twice_cos = 2 * std::cos(2 * x);
-    double sum = 0;
-    for (double weight : harmonics_) {
-        sum += weight * current;
-        double next = twice_cos * current - before;
-        before = current;
-        current = next;
-    }
-    return std::clamp(sum, -1.0, 1.0);
+    // Cubic interpolation through the points around the phase.
+    const std::vector<float>& points = tables_.front().points;
+    const double x = phase_ * static_cast<double>(points.size() - 3);
+    // A phase a hair below 1 may round up to the table's end.
+    const std::size_t i = std::min(static_cast<std::size_t>(x), points.size() - 4);
+    const double f = x - static_cast<double>(i);
+    const double y0 = points[i], y1 = points[i + 1], y2 = points[i + 2], y3 = points[i + 3];
+    const double y = y1 + f * ((y2 - y0) / 2 + f * (y0 - 2.5 * y1 + 2 * y2 - 0.5 * y3 +
+                                                    f * (1.5 * (y1 - y2) + (y3 - y0) / 2)));
+    return std::clamp(y, -1.0, 1.0);
 }
 
 void ToneGenerator::fill(std::int16_t* out, std::size_t count) {

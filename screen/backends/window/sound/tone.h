@@ -1,4 +1,5 @@
-// The PC speaker's sound: a band-limited square wave, 16-bit mono samples.
+// The PC speaker's sound: a band-limited square wave, 16-bit mono samples, read from a table
+// of one period per frequency.
 #pragma once
 
 #include <cstddef>
@@ -27,13 +28,25 @@ class ToneGenerator {
     // Nothing sounds and no fade is under way.
     bool silent() const { return !on_ && level_ == 0; }
 
+    // The wave at audible `hz` and `phase` (cycles, 0 to 1), -1 to 1, summed from its
+    // harmonics: what the tables hold at their points.
+    static double summed_wave(int hz, double phase);
+
   private:
+    // One period of the wave at `hz`, at a power of two of points, with one point before it
+    // and two after it for the interpolation at its ends.
+    struct Table {
+        int hz = 0;
+        std::vector<float> points;
+    };
+    // The table of `hz` in front of tables_, made when no recent one has it.
+    void use_table(int hz);
     // One sample of the wave at the current phase, -1 to 1.
     double wave() const;
 
     double gain_;
-    std::vector<double> harmonics_;  // weight of harmonic 1, 3, 5, ... at the current frequency
-    int hz_ = 0;                     // frequency of the wave, kept through a fade out
+    std::vector<Table> tables_;  // the recent frequencies', the one sounding first
+    int hz_ = 0;                 // frequency of the wave, kept through a fade out
     bool on_ = false;
     int level_ = 0;     // fade position, 0 to kRampSamples
     double phase_ = 0;  // cycles, 0 to 1
