@@ -78,6 +78,25 @@ const std::array kOptions{
                [](Options& o, const std::string& value) {
                    return set_file(o.replay, "--replay", value);
                }},
+    LauncherOption{"--capture", "OUT",
+               "with --replay: render the recording into OUT (.wav, or an animated .png)",
+               [](Options& o, const std::string& value) {
+                   return set_file(o.capture, "--capture", value);
+               }},
+    LauncherOption{"--scale", "N",
+               "a --capture's pictures at the whole scale N, 1 to 16 (1)",
+               [](Options& o, const std::string& value) {
+                   int scale = 0;
+                   auto [end, ec] =
+                       std::from_chars(value.data(), value.data() + value.size(), scale);
+                   if (ec != std::errc() || end != value.data() + value.size() || scale < 1 ||
+                       scale > 16) {
+                       return join(
+                           {"option --scale takes a whole number from 1 to 16, not '", value, "'"});
+                   }
+                   o.scale = scale;
+                   return std::string();
+               }},
     LauncherOption{"--keep-records", "",
                "keep the DATA.DAT a --replay leaves, in its snapshots' folder",
                [](Options& o, const std::string&) {
@@ -135,6 +154,11 @@ Parsed parse_options(std::span<const std::string> args) {
         }
         parsed.error = option->apply(parsed.options, value);
         if (!parsed.error.empty()) return parsed;
+    }
+    if (parsed.options.capture && !parsed.options.replay) {
+        parsed.error = "option --capture renders a recording: give it --replay FILE";
+    } else if (parsed.options.scale && !parsed.options.capture) {
+        parsed.error = "option --scale is the scale of a --capture";
     }
     return parsed;
 }
