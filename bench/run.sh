@@ -56,6 +56,12 @@ web_idle_cpu_limit=0.5
 web_first_visit_limit_kib=250
 web_returning_visit_limit_kib=10
 
+# Captures of the intro: rendering as a multiple of real time, and the README's animated PNG.
+capture_wav_limit=50
+capture_png_limit=20
+capture_webm_limit=1
+capture_png_size_limit_kib=512
+
 say() { echo "bench: $*" >&2; }
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -292,6 +298,52 @@ intro_row() {
         row "$1" "${no_figure:-n/a (no figure)}" "$limit" NO
     fi
 }
+
+# --- captures of the intro ------------------------------------------------------------------
+# docs/movies/game-intro.keys rendered by the headless game on the virtual clock into each kind
+# of capture: how many times faster than the intro plays (its 13,375 ms and the second the
+# last picture is held), the median of three runs; and the size of the animated PNG.
+say "the intro rendered as captures"
+capture_length_ms=$((intro_nominal_ms + 1000))
+capture_kinds=(wav png)
+if grep -q "^DORVALEN_FFMPEG:INTERNAL=1" "$build/CMakeCache.txt" 2>/dev/null; then
+    capture_kinds+=(webm)
+else
+    row "the intro rendered as WebM" "n/a (built without FFmpeg's libraries)" \
+        "≥ ${capture_webm_limit}× real time" "—"
+fi
+for kind in "${capture_kinds[@]}"; do
+    times=()
+    status=0
+    for _ in 1 2 3; do
+        start=$(now_ns)
+        env -u DORVALEN_SHOTS -u DORVALEN_SOUND_LOG DORVALEN_VIDEO=headless DORVALEN_CLOCK=virtual \
+            DORVALEN_DRIVE_C="$drive" DORVALEN_INPUT="$root/docs/movies/game-intro.keys" \
+            DORVALEN_CAPTURE="$tmp/intro.$kind" "$dist/SUPPORT/GAME.EXE" >/dev/null \
+            2>"$tmp/capture.err" || status=$?
+        times+=($(($(now_ns) - start)))
+    done
+    median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 2p)
+    case $kind in
+        wav) what="the intro rendered as WAV"; limit=$capture_wav_limit ;;
+        png) what="the intro rendered as an animated PNG"; limit=$capture_png_limit ;;
+        webm) what="the intro rendered as WebM (lossless VP9, Opus)"; limit=$capture_webm_limit ;;
+    esac
+    if [ "$status" -ne 3 ] || [ ! -s "$tmp/intro.$kind" ]; then
+        row "$what" "n/a (GAME.EXE ended with $status: $(head -n 1 "$tmp/capture.err"))" \
+            "≥ ${limit}× real time" NO
+        continue
+    fi
+    speed=$(awk -v l=$capture_length_ms -v t="$median" 'BEGIN { printf "%.1f", l * 1e6 / t }')
+    row "$what" "$(human "$median") for $(awk -v l=$capture_length_ms \
+        'BEGIN { printf "%.3f s", l / 1000 }'): ${speed}× real time" "≥ ${limit}× real time" \
+        "$(verdict "$speed >= $limit")"
+    if [ "$kind" = png ]; then
+        kib=$(( $(stat -c %s "$tmp/intro.png") / 1024 ))
+        row "the intro's animated PNG, scale 1" "$kib KiB" "≤ $capture_png_size_limit_kib KiB" \
+            "$(verdict "$kib <= $capture_png_size_limit_kib")"
+    fi
+done
 
 # --- the window under Xvfb ------------------------------------------------------------------
 # Three times: without a sound device, with SDL's dummy device, and with a PulseAudio server of

@@ -7,7 +7,9 @@
 #
 # This is the one way to store new pictures, sound logs and record files. The replay test
 # (tests/replays) plays the same scripts the same way and fails on any pixel or byte that
-# differs from what is stored here.
+# differs from what is stored here. The scripts of docs/movies/ are rendered the same way into
+# animated pictures, docs/pictures/NAME.png for docs/movies/NAME.keys, which the replay test
+# holds frame by frame and time by time.
 #
 #   docs/make_pictures.sh [BUILD_FOLDER]     (default: build/ at the top of the tree)
 set -euo pipefail
@@ -76,6 +78,20 @@ mv "$records" "$work/DATA.DAT"
 play "$game_dir" ./GAME.EXE game-no-data 0
 mv "$work/DATA.DAT" "$records"
 
+# The animated pictures, by the installed game: each run ends where its script runs out.
+mkdir -p "$work/movies"
+for keys in "$root/docs/movies"/*.keys; do
+    movie=$(basename "$keys" .keys)
+    echo "== $movie (animated)"
+    status=0
+    (cd "$game_dir" && env -i PATH=/usr/bin:/bin HOME="$work/home" DORVALEN_VIDEO=headless \
+        DORVALEN_CLOCK=virtual DORVALEN_DRIVE_C="$drive" DORVALEN_INPUT="$keys" \
+        DORVALEN_CAPTURE="$work/movies/$movie.png" ./GAME.EXE 2>"$work/stderr") || status=$?
+    [ "$status" = 0 ] || [ "$status" = 3 ] ||
+        fail "$movie.keys ended with status $status: $(cat "$work/stderr")"
+    [ -s "$work/movies/$movie.png" ] || fail "$movie.keys made no animated picture"
+done
+
 # The installed uninstaller takes the game away; the package's one then finds nothing.
 play "$game_dir" ./END.EXE uninstall 0
 play "$dist/SUPPORT" ./END.EXE uninstall-again 0
@@ -104,6 +120,7 @@ done
 mkdir -p "$pictures"
 rm -f "$pictures"/*.png "$screens"/*.sound "$screens"/*.DATA.DAT
 cp "$work/pictures"/*.png "$pictures/"
+cp "$work/movies"/*.png "$pictures/"
 for log in "$work/sounds"/*.log; do
     # A run without a tone leaves an empty log, which is no log.
     if [ -s "$log" ]; then cp "$log" "$screens/$(basename "$log" .log).sound"; fi

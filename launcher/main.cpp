@@ -118,6 +118,11 @@ void set_variables(const launcher::Options& options) {
     if (options.full_screen) setenv("DORVALEN_FULLSCREEN", *options.full_screen ? "yes" : "no", 1);
     if (options.volume) setenv("DORVALEN_VOLUME", std::to_string(*options.volume).c_str(), 1);
     if (options.headless) setenv("DORVALEN_VIDEO", "headless", 1);
+    if (options.capture) {
+        // Rendered headless on the virtual clock: as fast as it goes, exact to the millisecond.
+        setenv("DORVALEN_VIDEO", "headless", 1);
+        setenv("DORVALEN_CLOCK", "virtual", 1);
+    }
 }
 
 // DORVALEN_SHOTS, or NAME-shots/ beside the recording NAME.keys.
@@ -134,6 +139,12 @@ void set_game_variables(const launcher::Options& options) {
     if (!options.replay) return;
     const fs::path replay = fs::absolute(*options.replay);
     setenv("DORVALEN_INPUT", replay.c_str(), 1);
+    if (options.capture) {
+        setenv("DORVALEN_CAPTURE", fs::absolute(*options.capture).c_str(), 1);
+        setenv("DORVALEN_CAPTURE_SCALE", std::to_string(options.scale.value_or(1)).c_str(), 1);
+        std::printf("dorvalen: rendering the recording into %s\n",
+                    fs::absolute(*options.capture).c_str());
+    }
     const char* shots = std::getenv("DORVALEN_SHOTS");
     if (options.headless && !(shots && *shots)) {
         fs::path folder = shots_folder(replay);
@@ -326,7 +337,7 @@ int main(int argc, char** argv) {
         default:
             break;
     }
-    headless = pc::headless_asked() || parsed.options.headless;
+    headless = pc::headless_asked() || parsed.options.headless || parsed.options.capture;
     try {
         return launch(parsed.options, argv[0]);
     } catch (const Failure& failure) {

@@ -47,8 +47,10 @@ class Backend {
     // drawn with the driver, once graphics first open.
     virtual bool shows_icon() const { return false; }
     virtual void set_icon(const std::vector<IconImage>& /*images*/) {}
-    // The run is over: last chance to hand out what was asked for (pending snapshots).
-    virtual void run_ended() {}
+    // The run is over: last chance to hand out what was asked for (pending snapshots, a
+    // capture). `whole`: it ran to its end, not cut short by a failure. Throws ProgramEnd for
+    // what it could not hand out.
+    virtual void run_ended(bool /*whole*/) {}
 };
 
 // The backend named by `settings`; `fb` and `keys` belong to the machine and outlive it.

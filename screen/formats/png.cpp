@@ -4,30 +4,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <vector>
 
-#include "formats/checksum.h"
+#include "formats/png_chunks.h"
 #include "formats/zlib_stream.h"
 
 namespace pc {
 
-namespace {
-
-void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void put_chunk(std::vector<std::uint8_t>& out, const char type[4],
-               const std::vector<std::uint8_t>& data) {
-    put_u32(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t type_at = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    put_u32(out, crc32_of({out.data() + type_at, 4 + data.size()}));
-}
-
-}  // namespace
 
 bool write_rgb_png(const std::filesystem::path& file, int width, int height,
                    const std::vector<Rgb>& pixels, std::string& error) {
@@ -50,7 +34,7 @@ bool write_rgb_png(const std::filesystem::path& file, int width, int height,
         return false;
     }
 
-    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> png(std::begin(kPngSignature), std::end(kPngSignature));
     std::vector<std::uint8_t> header;
     put_u32(header, static_cast<std::uint32_t>(width));
     put_u32(header, static_cast<std::uint32_t>(height));
@@ -58,7 +42,7 @@ bool write_rgb_png(const std::filesystem::path& file, int width, int height,
                   {8, 2, 0, 0, 0});  // 8 bits, RGB, deflate, adaptive filters, no interlace
     put_chunk(png, "IHDR", header);
     put_chunk(png, "IDAT", packed);
-    put_chunk(png, "IEND", {});
+    put_chunk(png, "IEND", std::span<const std::uint8_t>{});
 
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     if (out) {

@@ -123,16 +123,20 @@ void Machine::set_tone(int hz) {
     backend_->set_tone(hz);
 }
 
-void Machine::finish() {
+void Machine::finish(bool whole) {
     if (finished_) return;
     finished_ = true;
     close_all_files(*files_);
     try {
         set_tone(0);
     } catch (const ProgramEnd& end) {
-        late_failure_ = end.message;
+        late_failure_ = {2, end.message};
     }
-    backend_->run_ended();
+    try {
+        backend_->run_ended(whole && late_failure_.message.empty());
+    } catch (const ProgramEnd& end) {
+        if (late_failure_.message.empty()) late_failure_ = end;
+    }
     if (settings_.shots_dir && graphics_used_) {
         std::string error;
         if (!write_png(*settings_.shots_dir / "exit.png", fb_, driver_.palette, error)) {
@@ -151,10 +155,10 @@ Machine& boot(Settings settings) {
     return *g_machine;
 }
 
-std::string shutdown() {
-    std::string failure;
+ProgramEnd shutdown(bool whole) {
+    ProgramEnd failure{0, {}};
     if (g_machine) {
-        g_machine->finish();
+        g_machine->finish(whole);
         failure = g_machine->late_failure();
     }
     g_machine.reset();

@@ -79,11 +79,12 @@ class Machine {
     int tone() const { return tone_; }
     const std::vector<SoundEvent>& sound_events() const { return sound_events_; }
 
-    // Writes exit.png (when snapshots are on) and closes files and sound; idempotent.
-    void finish();
-    // What finish() could not do that ends the run with a failure (a sound log that could not
-    // be written), or empty.
-    const std::string& late_failure() const { return late_failure_; }
+    // Writes exit.png (when snapshots are on) and closes files and sound; idempotent. `whole`:
+    // the run went to its end (its program ended, or its script ran out), as a capture needs.
+    void finish(bool whole = false);
+    // What finish() could not do that ends the run with a failure (a sound log or a capture
+    // that could not be written): its status, and the line that says so (empty: nothing).
+    const ProgramEnd& late_failure() const { return late_failure_; }
 
   private:
     // The stroke font as loaded so far; stroke_font() is the one that loads it.
@@ -107,15 +108,16 @@ class Machine {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> sound_log_{nullptr, &std::fclose};
     std::unique_ptr<Backend> backend_;
     bool finished_ = false;
-    std::string late_failure_;
+    ProgramEnd late_failure_{0, {}};
 };
 
 // The running machine; boot() must have been called.
 Machine& machine();
 // Starts a new machine with `settings` (ending the one before); throws ProgramEnd on failure.
 Machine& boot(Settings settings);
-// Ends the running machine, if any; what its end could not do (see late_failure), or empty.
-std::string shutdown();
+// Ends the running machine, if any; what its end could not do (see late_failure), or status 0
+// with no line. `whole` as for finish().
+ProgramEnd shutdown(bool whole = false);
 
 // Closes every stream still open (disk.cpp).
 void close_all_files(OpenFiles& files);

@@ -24,11 +24,13 @@ int run_program(const char* title, void (*body)()) {
         status = 1;
         failure = pc::printable(std::string(title) + ": " + error.what());
     }
-    // The last tone's end is logged only as the machine ends.
-    if (std::string end_failure = pc::shutdown(); !end_failure.empty()) {
+    // The last tone's end is logged only as the machine ends, and a capture rendered then.
+    // A script that ran out still ran the program as far as it went.
+    const bool whole = status == 0 || status == 3;
+    if (pc::ProgramEnd late = pc::shutdown(whole); !late.message.empty()) {
         if (!failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
-        failure = pc::printable(end_failure);
-        if (status == 0) status = 2;
+        failure = pc::printable(late.message);
+        if (status == 0) status = late.status;
     }
     // A closed window ends with 0 and says nothing; what ends a run otherwise is the player's
     // to see, once the window is gone.

@@ -223,6 +223,23 @@ Settings settings_from_environment(const std::string& title, bool warn) {
     if (std::string log = env("DORVALEN_SOUND_LOG"); !log.empty()) s.sound_log = log;
     if (std::string record = env("DORVALEN_RECORD"); !record.empty()) s.record_file = record;
     s.record_drive = env("DORVALEN_RECORD_DRIVE");
+    if (std::string capture = env("DORVALEN_CAPTURE"); !capture.empty()) {
+        const std::string kind = std::filesystem::path(capture).extension().string();
+        if (kind != ".wav" && kind != ".png" && kind != ".webm" && kind != ".mkv" &&
+            kind != ".mp4") {
+            bad_setting("DORVALEN_CAPTURE is '" + capture +
+                        "': name a .wav, .png, .webm, .mkv or .mp4 file");
+        }
+        s.capture_file = capture;
+    }
+    if (std::string scale = env("DORVALEN_CAPTURE_SCALE"); !scale.empty()) {
+        std::optional<int> value = whole_number(scale, 1, kMaxScale);
+        if (!value) {
+            bad_setting("DORVALEN_CAPTURE_SCALE is '" + scale + "': use a whole number from 1 to " +
+                        std::to_string(kMaxScale));
+        }
+        s.capture_scale = *value;
+    }
     return s;
 }
 

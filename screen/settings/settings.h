@@ -22,6 +22,10 @@ struct Settings {
     bool full_screen = false;
     int scale = 0;  // the window's whole scale; 0: the largest that fits the desktop
     std::optional<std::filesystem::path> record_file;
+    // Headless: the run's pictures or sound rendered into this file at its end, its pictures
+    // at this whole scale.
+    std::optional<std::filesystem::path> capture_file;
+    int capture_scale = 1;
     // The recording's drive line (DORVALEN_RECORD_DRIVE, set by the launcher); empty: none.
     std::string record_drive;
     // Where the window keeps the player's choices (full screen, scale); empty: nowhere.

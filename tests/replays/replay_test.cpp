@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "rig/picture.h"
+#include "rig/png_read.h"
 #include "rig/process.h"
 #include "rig/temp_folder.h"
 
@@ -28,6 +29,7 @@ using pc::testing::Picture;
 const fs::path kScreens = fs::path(DORVALEN_SOURCE_DIR) / "docs" / "screens";
 const fs::path kPictures = fs::path(DORVALEN_SOURCE_DIR) / "docs" / "pictures";
 const fs::path kMismatches = fs::path(DORVALEN_BINARY_DIR) / "replay-mismatches";
+const fs::path kMovies = fs::path(DORVALEN_SOURCE_DIR) / "docs" / "movies";
 
 // Where a program starts, as a user starts it.
 enum class Folder { Package, PackageSupport, Installed };
@@ -202,6 +204,63 @@ TEST(Replays, GiveTheStoredPicturesSoundLogsAndRecordFiles) {
                          on_drive(drive, records_file), std::string(r.script) + ".DATA.DAT");
         if (r.hide_records) fs::rename(hidden, records);
     }
+}
+
+// The animated pictures of docs/movies/, rendered as docs/make_pictures.sh renders them by the
+// installed game, frame for frame and time for time as stored in docs/pictures/.
+TEST(Replays, GiveTheStoredAnimatedPictures) {
+    pc::testing::TempFolder work("dorvalen-movies");
+    const fs::path drive = work.path() / "drive_c";
+    const fs::path dir = drive / "WINDOWS" / "Dorvalen";
+    fs::create_directories(dir);
+    const fs::path support = pc::testing::dist_dir() / "SUPPORT";
+    fs::copy_file(support / "EGAVGA.bgi", dir / "EGAVGA.BGI");
+    fs::copy_file(support / "TRIP.chr", dir / "TRIP.CHR");
+    int movies = 0;
+    for (const auto& entry : fs::directory_iterator(kMovies)) {
+        if (entry.path().extension() != ".keys") continue;
+        ++movies;
+        const std::string name = entry.path().stem().string();
+        SCOPED_TRACE(name);
+        const fs::path made = work.path() / (name + ".png");
+        std::vector<std::string> env = {
+            "PATH=/usr/bin:/bin",
+            "HOME=" + work.path().string(),
+            "DORVALEN_VIDEO=headless",
+            "DORVALEN_CLOCK=virtual",
+            "DORVALEN_DRIVE_C=" + drive.string(),
+            "DORVALEN_INPUT=" + entry.path().string(),
+            "DORVALEN_CAPTURE=" + made.string(),
+        };
+        for (const char* variable : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+            if (const char* value = std::getenv(variable))
+                env.push_back(std::string(variable) + "=" + value);
+        }
+        pc::testing::Process run(support / "GAME.EXE", support, env);
+        const pc::testing::ProgramRun& ended = run.wait();
+        EXPECT_TRUE(ended.status == 0 || ended.status == 3) << ended.error_text;
+
+        std::vector<pc::testing::ApngFrame> stored, actual;
+        std::string error;
+        ASSERT_TRUE(pc::testing::read_apng(kPictures / (name + ".png"), stored, error)) << error;
+        ASSERT_TRUE(pc::testing::read_apng(made, actual, error)) << error;
+        bool same = stored.size() == actual.size();
+        EXPECT_EQ(actual.size(), stored.size()) << "frames";
+        for (std::size_t i = 0; same && i < stored.size(); ++i) {
+            if (actual[i].ms() != stored[i].ms() ||
+                actual[i].picture.rgb != stored[i].picture.rgb) {
+                ADD_FAILURE() << "frame " << i << " differs: " << actual[i].ms() << " ms, stored "
+                              << stored[i].ms() << " ms";
+                same = false;
+            }
+        }
+        if (!same) {
+            fs::create_directories(kMismatches);
+            fs::copy_file(made, kMismatches / (name + ".actual.png"),
+                          fs::copy_options::overwrite_existing);
+        }
+    }
+    EXPECT_GT(movies, 0) << "no key scripts in " << kMovies;
 }
 
 }  // namespace

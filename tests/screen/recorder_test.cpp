@@ -118,7 +118,7 @@ Outcome run_headless(const pc::Settings& settings, std::unique_ptr<pc::HostClock
     pc::HeadlessBackend backend(settings, fb, keys, std::move(host));
     Outcome run;
     run.log = run_program(backend, keys, fb, seed);
-    backend.run_ended();
+    backend.run_ended(true);
     run.screen.assign(fb.data(), fb.data() + pc::kScreenWidth * pc::kScreenHeight);
     return run;
 }

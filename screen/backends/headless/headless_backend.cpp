@@ -51,6 +51,18 @@ HeadlessBackend::HeadlessBackend(const Settings& settings, const Framebuffer& fb
         recorder_ = std::make_unique<Recorder>(*settings.record_file, settings.title,
                                                settings.record_drive);
     }
+    if (settings.capture_file) {
+        capture_ = make_capture(*settings.capture_file, settings.capture_scale, settings.volume);
+    }
+}
+
+void HeadlessBackend::set_tone(int hz) {
+    if (capture_) capture_->tone(now_ms(), hz);
+}
+
+void HeadlessBackend::graphics_opened(const std::array<Rgb, 16>& palette) {
+    palette_ = palette;
+    if (capture_) capture_->set_palette(palette);
 }
 
 void HeadlessBackend::append_script(std::string_view text) {
@@ -105,6 +117,8 @@ bool HeadlessBackend::deliver_due(bool program_acts) {
 }
 
 void HeadlessBackend::advance_to(std::uint64_t t) {
+    // What the screen shows as the clock leaves a moment is the picture of that moment.
+    if (capture_ && t > now_ms()) capture_->picture(fb_, now_ms());
     if (!real_clock_) {
         virtual_now_ = std::max(virtual_now_, t);
         return;
@@ -147,12 +161,17 @@ void HeadlessBackend::wait_for_key() {
     if (recorder_) recorder_->end();
 }
 
-void HeadlessBackend::run_ended() {
+void HeadlessBackend::run_ended(bool whole) {
     for (const ScriptEvent* next = script_.next(); next; script_.pop(), next = script_.next()) {
         if (next->kind != ScriptEvent::Kind::Shot) continue;
         take_shot(next->name);
         if (recorder_) recorder_->final_shot(next->name);
     }
+    // A run cut short by a failure leaves no capture: it would pass for the whole session.
+    std::unique_ptr<CaptureSink> capture = std::move(capture_);
+    if (!capture || !whole) return;
+    capture->picture(fb_, now_ms());
+    capture->write(now_ms());
 }
 
 // A recording that played to its `end` ends as its session did; a script that runs short

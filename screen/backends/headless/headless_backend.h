@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "backends/backend.h"
+#include "backends/capture/capture.h"
 #include "backends/input/key_script.h"
 #include "backends/input/recorder.h"
 #include "settings/settings.h"
@@ -35,11 +36,12 @@ class HeadlessBackend : public Backend {
     void wait_until(std::uint64_t deadline_ms, std::uint64_t length_ms) override;
     void poll() override;
     void wait_for_key() override;
-    void set_tone(int) override {}
-    void graphics_opened(const std::array<Rgb, 16>& palette) override { palette_ = palette; }
+    void set_tone(int hz) override;
+    void graphics_opened(const std::array<Rgb, 16>& palette) override;
     void graphics_closed() override {}
-    // Snapshots the program's clock never reached show the final screen.
-    void run_ended() override;
+    // Snapshots the program's clock never reached show the final screen; a capture of a whole
+    // run is rendered.
+    void run_ended(bool whole) override;
 
   private:
     // Delivers the events due by now, in script order; when the program is about to act on the
@@ -60,6 +62,7 @@ class HeadlessBackend : public Backend {
     std::uint64_t virtual_now_ = 0;
     std::unique_ptr<HostClock> host_;
     std::unique_ptr<Recorder> recorder_;
+    std::unique_ptr<CaptureSink> capture_;
 };
 
 }  // namespace pc
