@@ -18,15 +18,15 @@
 #include <vector>
 
 #include "backends/backend.h"
+#include "backends/input/session_input.h"
 #include "backends/window/display_wait.h"
 #include "backends/window/frame_pacing.h"
 #include "backends/window/key_map.h"
+#include "backends/window/present/window_presenter.h"
 #include "backends/window/screenshot.h"
 #include "backends/window/sdl_session.h"
 #include "backends/window/sound/window_speaker.h"
-#include "backends/input/session_input.h"
 #include "backends/window/stop_signals.h"
-#include "backends/window/present/window_presenter.h"
 #include "backends/window/window_fit.h"
 #include "backends/window/window_icon.h"
 #include "formats/png.h"
@@ -34,7 +34,6 @@
 #include "settings/settings_file.h"
 
 namespace pc {
-
 
 namespace {
 
