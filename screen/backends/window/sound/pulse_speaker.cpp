@@ -183,8 +183,8 @@ struct PulseSpeaker::Stream : StreamControl {
 
     // StreamControl, on libpulse's thread or under its lock.
     void open() override {
-        const pa_sample_spec spec{PA_SAMPLE_S16NE, ToneGenerator::kSampleRate, 1};
-        stream = pa.stream_new(context, "speaker", &spec, nullptr);
+        const pa_sample_spec sample_format{PA_SAMPLE_S16NE, ToneGenerator::kSampleRate, 1};
+        stream = pa.stream_new(context, "speaker", &sample_format, nullptr);
         if (!stream) return speaker.lost();
         pa.stream_set_state_callback(stream, &Stream::on_stream_state, this);
         pa.stream_set_write_callback(stream, &Stream::on_write, this);
