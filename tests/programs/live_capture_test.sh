@@ -2,7 +2,8 @@
 # Captures taken while GAME.EXE plays in a real window under Xvfb. Ctrl+Shift+F5 (Ctrl+Alt+F5
 # where the display passes it on), moves, then Ctrl+Shift+F5 again leave a video in the screenshots folder whose last frame is the window's
 # picture at that moment (Ctrl+F5's screenshot of it); Ctrl+F6 twice leaves a WAV whose bursts
-# of tone are the sound log's: the same lengths, gaps and pitch. Neither key reaches the game,
+# of tone are the sound log's: the same lengths, gaps and pitch; one still on as the game ends is
+# saved then. Neither key reaches the game,
 # which would beep at it. Usage: live_capture_test.sh DIST_DIR VIDEO_EXTENSION
 set -u
 
@@ -120,18 +121,23 @@ xdotool key ctrl+F5
 says "$tmp/err" "^screenshot saved as" || fail "Ctrl+F5 saved no screenshot: $(cat "$tmp/err")"
 says "$tmp/err" "^video capture saved as" || fail "the video was not saved: $(cat "$tmp/err")"
 
+# A capture still on when the game ends is saved as it ends.
+xdotool key ctrl+F6
+says "$tmp/err" "^sound capture started" 2 || fail "Ctrl+F6 did not start a second capture"
 kill -TERM "$game_pid"
 timeout 5 tail --pid="$game_pid" -f /dev/null || fail "the game did not end on SIGTERM"
 wait "$game_pid"
 status=$?
 game_pid=""
 [ "$status" -eq 0 ] || fail "the game ended with $status: $(cat "$tmp/err")"
+[ "$(grep -c "^sound capture saved as" "$tmp/err")" -eq 2 ] ||
+    fail "the capture on at the game's end was not saved: $(cat "$tmp/err")"
 
 # None of the capture keys reached the game: two beeps, for the two q's.
 beeps=$(awk '$2 != 0' "$tmp/sound.log" | wc -l)
 [ "$beeps" -eq 2 ] || fail "the game beeped $beeps times: $(cat "$tmp/sound.log")"
 
-wav=$(sed -n 's/^sound capture saved as //p' "$tmp/err")
+wav=$(sed -n 's/^sound capture saved as //p' "$tmp/err" | head -n 1)
 video=$(sed -n 's/^video capture saved as //p' "$tmp/err")
 screenshot=$(sed -n 's/^screenshot saved as //p' "$tmp/err")
 [ -f "$wav" ] && [ -f "$video" ] && [ -f "$screenshot" ] || fail "a capture is missing: $(cat "$tmp/err")"

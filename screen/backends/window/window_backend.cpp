@@ -315,10 +315,12 @@ bool WindowBackend::owing(Clock::time_point now) {
 }
 
 void WindowBackend::set_tone(int hz) {
-    // A tone starts at the time the program has reached, as the sound log has it.
+    // A tone starts at the time the program has reached, as the sound log has it; a capture
+    // places it there, however late the wait for that time ends.
+    const std::uint64_t at = now_ms();
     pay_owed();
     speaker_.set_tone(hz);
-    captures_.tone(now_ms(), hz);
+    captures_.tone(at, hz);
 }
 
 void WindowBackend::poll() {
