@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "backends/input/key_script.h"
-#include "backends/message/player_message.h"
+#include "backends/window/message/player_message.h"
 #include "installation.h"
 #include "installed_version.h"
 #include "options.h"

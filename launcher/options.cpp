@@ -53,62 +53,59 @@ const std::array kOptions{
         "--setup", "", "run the installer again",
         [](Options& o, const std::string&) { return set_action(o, Action::Setup, "--setup"); }},
     LauncherOption{"--uninstall", "", "run the uninstaller END.EXE (DATA.DAT is kept)",
-               [](Options& o, const std::string&) {
-                   return set_action(o, Action::Uninstall, "--uninstall");
-               }},
+                   [](Options& o, const std::string&) {
+                       return set_action(o, Action::Uninstall, "--uninstall");
+                   }},
     LauncherOption{"--drive", "DIR", "use DIR as drive C: (instead of DORVALEN_DRIVE_C)",
-               [](Options& o, const std::string& value) {
-                   if (value.empty()) return std::string("option --drive needs a folder");
-                   o.drive = value;
-                   return std::string();
-               }},
+                   [](Options& o, const std::string& value) {
+                       if (value.empty()) return std::string("option --drive needs a folder");
+                       o.drive = value;
+                       return std::string();
+                   }},
     LauncherOption{"--fullscreen", "", "start the game full screen (DORVALEN_FULLSCREEN=yes)",
-               [](Options& o, const std::string&) { return set_full_screen(o, true); }},
+                   [](Options& o, const std::string&) { return set_full_screen(o, true); }},
     LauncherOption{"--window", "", "start the game in a window (DORVALEN_FULLSCREEN=no)",
-               [](Options& o, const std::string&) { return set_full_screen(o, false); }},
+                   [](Options& o, const std::string&) { return set_full_screen(o, false); }},
     LauncherOption{"--volume", "N", "speaker loudness, 0 (mute) to 100 (DORVALEN_VOLUME)",
-               [](Options& o, const std::string& value) { return set_volume(o, value); }},
-    LauncherOption{"--record", "FILE",
-               "write the session into FILE as a key script that replays it (DORVALEN_RECORD)",
-               [](Options& o, const std::string& value) {
-                   return set_file(o.record, "--record", value);
-               }},
-    LauncherOption{"--replay", "FILE",
-               "play the recording FILE back at its pace; a key takes over (DORVALEN_INPUT)",
-               [](Options& o, const std::string& value) {
-                   return set_file(o.replay, "--replay", value);
-               }},
+                   [](Options& o, const std::string& value) { return set_volume(o, value); }},
+    LauncherOption{
+        "--record", "FILE",
+        "write the session into FILE as a key script that replays it (DORVALEN_RECORD)",
+        [](Options& o, const std::string& value) { return set_file(o.record, "--record", value); }},
+    LauncherOption{
+        "--replay", "FILE",
+        "play the recording FILE back at its pace; a key takes over (DORVALEN_INPUT)",
+        [](Options& o, const std::string& value) { return set_file(o.replay, "--replay", value); }},
     LauncherOption{"--capture", "OUT",
-               "with --replay: render the recording into OUT (.wav, or an animated .png)",
-               [](Options& o, const std::string& value) {
-                   return set_file(o.capture, "--capture", value);
-               }},
-    LauncherOption{"--scale", "N",
-               "a --capture's pictures at the whole scale N, 1 to 16 (1)",
-               [](Options& o, const std::string& value) {
-                   int scale = 0;
-                   auto [end, ec] =
-                       std::from_chars(value.data(), value.data() + value.size(), scale);
-                   if (ec != std::errc() || end != value.data() + value.size() || scale < 1 ||
-                       scale > 16) {
-                       return join(
-                           {"option --scale takes a whole number from 1 to 16, not '", value, "'"});
-                   }
-                   o.scale = scale;
-                   return std::string();
-               }},
+                   "with --replay: render the recording into OUT (.wav, or an animated .png)",
+                   [](Options& o, const std::string& value) {
+                       return set_file(o.capture, "--capture", value);
+                   }},
+    LauncherOption{"--scale", "N", "a --capture's pictures at the whole scale N, 1 to 16 (1)",
+                   [](Options& o, const std::string& value) {
+                       int scale = 0;
+                       auto [end, ec] =
+                           std::from_chars(value.data(), value.data() + value.size(), scale);
+                       if (ec != std::errc() || end != value.data() + value.size() || scale < 1 ||
+                           scale > 16) {
+                           return join({"option --scale takes a whole number from 1 to 16, not '",
+                                        value, "'"});
+                       }
+                       o.scale = scale;
+                       return std::string();
+                   }},
     LauncherOption{"--keep-records", "",
-               "keep the DATA.DAT a --replay leaves, in its snapshots' folder",
-               [](Options& o, const std::string&) {
-                   o.keep_records = true;
-                   return std::string();
-               }},
+                   "keep the DATA.DAT a --replay leaves, in its snapshots' folder",
+                   [](Options& o, const std::string&) {
+                       o.keep_records = true;
+                       return std::string();
+                   }},
     LauncherOption{"--headless", "",
-               "no window; a --replay writes its snapshots to NAME-shots/ beside it",
-               [](Options& o, const std::string&) {
-                   o.headless = true;
-                   return std::string();
-               }},
+                   "no window; a --replay writes its snapshots to NAME-shots/ beside it",
+                   [](Options& o, const std::string&) {
+                       o.headless = true;
+                       return std::string();
+                   }},
 };
 
 const LauncherOption* find_option(std::string_view name) {

@@ -96,19 +96,6 @@ void already_installed() {
 
 }  // namespace
 
-bool parent_exists(const char* path) {
-    char up[128] = {};
-    std::strncpy(up, path, sizeof up - 1);
-    char* cut = nullptr;
-    for (char* p = up; *p != '\0'; ++p) {
-        if (*p == '/' || *p == '\\') cut = p;
-    }
-    if (cut == nullptr) return true;
-    // The root keeps its separator.
-    cut[cut == up ? 1 : 0] = '\0';
-    return dos_isdir(up) != 0;
-}
-
 void install() {
     char hom[100];
     char temp[100];

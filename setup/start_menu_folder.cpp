@@ -30,6 +30,19 @@ bool build(char* hom, const char* name) {
 
 }  // namespace
 
+bool parent_exists(const char* path) {
+    char up[128] = {};
+    std::strncpy(up, path, sizeof up - 1);
+    char* cut = nullptr;
+    for (char* p = up; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\') cut = p;
+    }
+    if (cut == nullptr) return true;
+    // The root keeps its separator.
+    cut[cut == up ? 1 : 0] = '\0';
+    return dos_isdir(up) != 0;
+}
+
 void login_start_menu_folder(char* hom) {
     if (!build(hom, dos_login_name())) build(hom, "");
 }

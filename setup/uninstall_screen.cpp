@@ -134,15 +134,16 @@ void uninstall_main() {
     // Wherever it is started from, the installed driver is the one to draw with; before an
     // installation, or where the installed one is gone or damaged, the one beside it.
     driver_path = driver_loads("c:\\WINDOWS/Dorvalen/") ? "c:\\WINDOWS/Dorvalen/"
-                  : driver_loads("")                   ? ""
-                                                       : nullptr;
+                  : driver_loads("")                    ? ""
+                                                        : nullptr;
     if (driver_path == nullptr) {
         // Nothing to draw the question with: the copies in the installed folders have no
         // driver beside them. Running the uninstaller is the answer, and it is the way back
         // from an installation whose driver broke.
-        dos_error_line("END.EXE: no whole graphics driver to draw with "
-                       "(c:\\WINDOWS/Dorvalen/EGAVGA.BGI is missing or damaged); "
-                       "removing the installation without asking");
+        dos_error_line(
+            "END.EXE: no whole graphics driver to draw with "
+            "(c:\\WINDOWS/Dorvalen/EGAVGA.BGI is missing or damaged); "
+            "removing the installation without asking");
         remove_installation();
         report_result();
         dos_exit(failures ? 1 : 0);

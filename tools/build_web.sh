@@ -21,4 +21,9 @@ toolchain=$(em-config EMSCRIPTEN_ROOT)/cmake/Modules/Platform/Emscripten.cmake
 cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node)" \
     "$@" >/dev/null
-cmake --build "$build" -j "${DORVALEN_JOBS:-8}"
+# As many jobs as the build this one runs in was given (make passes its -j on in MAKEFLAGS),
+# or CMAKE_BUILD_PARALLEL_LEVEL, or DORVALEN_JOBS; else one per processor.
+jobs=${DORVALEN_JOBS:-}
+if [ -z "$jobs" ] && [[ " ${MAKEFLAGS:-} " =~ \ -j([0-9]+)\  ]]; then jobs=${BASH_REMATCH[1]}; fi
+jobs=${jobs:-${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}}
+cmake --build "$build" -j "$jobs"

@@ -5,7 +5,7 @@
 BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libx11-dev libxext-dev libpulse-dev
                 zlib1g-dev)
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick
-               clang-14 libclang-rt-14-dev
+               clang-14 libclang-rt-14-dev clang-format ccache
                desktop-file-utils appstream man-db dpkg-dev file lintian
                pulseaudio libavformat-dev libavcodec-dev libavutil-dev ffmpeg)
 # The web package and its tests in a real browser: emscripten (with Node) and Chromium.

@@ -1,4 +1,4 @@
-// The page's side of the web backend (screen/backends/web_backend.cpp) for one program run:
+// The page's side of the web backend (screen/backends/web/web_backend.cpp) for one program run:
 // its clock, its keys, its waits, its frames and its speaker. The program calls in through
 // `Module.host`; the page calls press() and stop().
 

@@ -25,7 +25,7 @@ struct IconImage {
 };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
 
     // Milliseconds since program start.

@@ -72,8 +72,7 @@ void unlock(int fd) {
 // be locked by anyone else either, so that kind is passed over. One lock is never held while
 // waiting for the other, so writers that take them in the other order cannot stall us.
 bool lock_both(int fd, bool exclusive, const DiskFaults* faults) {
-    const auto patience =
-        faults && faults->lock_patience ? *faults->lock_patience : kLockPatience;
+    const auto patience = faults && faults->lock_patience ? *faults->lock_patience : kLockPatience;
     const auto deadline = std::chrono::steady_clock::now() + patience;
     auto pause = 1ms;
     for (;;) {
@@ -84,8 +83,8 @@ bool lock_both(int fd, bool exclusive, const DiskFaults* faults) {
         }
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return false;
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause,
-                                                                                  deadline - now));
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
         pause = std::min(pause * 2, 20ms);
     }
 }
@@ -128,7 +127,8 @@ bool open_read(HostStream& file, bool& busy) {
 }
 
 bool same_file(int fd, const fs::path& host) {
-    struct stat open_one {}, named {};
+    struct stat open_one {
+    }, named{};
     return ::fstat(fd, &open_one) == 0 && ::stat(host.c_str(), &named) == 0 &&
            open_one.st_dev == named.st_dev && open_one.st_ino == named.st_ino;
 }

@@ -19,7 +19,7 @@
 
 // A stream's buffer, on a page boundary of its own: the host copies whole pages into it fastest.
 class StreamBuffer {
-public:
+  public:
     void allocate(std::size_t bytes) {
         storage_.resize(bytes + kPage);
         const auto at = reinterpret_cast<std::uintptr_t>(storage_.data());
@@ -30,7 +30,7 @@ public:
     std::size_t size() const { return size_; }
     unsigned char& operator[](std::size_t at) { return data_[at]; }
 
-private:
+  private:
     static constexpr std::size_t kPage = 4096;
     std::vector<unsigned char> storage_;
     unsigned char* data_ = nullptr;

@@ -84,8 +84,7 @@ std::optional<std::vector<std::string>> entries_of(const fs::path& dir) {
 // that differ in case only: the first entry in byte order whose name matches without regard
 // to case; failing that, the short name STEM~N (the N-th entry, in byte order, whose long name
 // gives that stem). `readable` tells whether the folder could be listed at all.
-std::optional<std::string> match_entry(const fs::path& dir, std::string_view name,
-                                       bool& readable) {
+std::optional<std::string> match_entry(const fs::path& dir, std::string_view name, bool& readable) {
     auto names = entries_of(dir);
     readable = names.has_value();
     if (!names) return std::nullopt;
@@ -95,8 +94,7 @@ std::optional<std::string> match_entry(const fs::path& dir, std::string_view nam
     if (auto short_name = parse_short_name(name)) {
         unsigned long seen = 0;
         for (const std::string& entry : *names) {
-            if (short_stem(entry) == short_name->stem && ++seen == short_name->number)
-                return entry;
+            if (short_stem(entry) == short_name->stem && ++seen == short_name->number) return entry;
         }
     }
     return std::nullopt;

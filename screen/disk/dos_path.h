@@ -9,7 +9,7 @@
 namespace pc {
 
 class DosDrive {
-public:
+  public:
     // `root` is the host folder of drive C: (a missing or empty folder becomes a new drive
     // with "Program Files" and "Documents and Settings/<login>/Start Menu/Programs");
     // `start_dir` is the host folder current at start. Throws std::runtime_error (the reason)
@@ -30,7 +30,7 @@ public:
     const std::filesystem::path& root() const { return root_; }
     const std::filesystem::path& current() const { return current_; }
 
-private:
+  private:
     std::filesystem::path root_;
     std::filesystem::path start_;
     std::filesystem::path current_;

@@ -12,7 +12,6 @@
 
 namespace pc {
 
-
 bool write_rgb_png(const std::filesystem::path& file, int width, int height,
                    const std::vector<Rgb>& pixels, std::string& error) {
     // Each row: filter type 0, then the RGB bytes.

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "pc/disk_limits.h"
 #include "disk/disk_stream.h"
+#include "pc/disk_limits.h"
 #include "pc/machine.h"
 
 extern char** environ;
@@ -55,7 +55,8 @@ bool names_program(const fs::path& host) {
 OpenFiles* g_open_files = nullptr;
 // What dos_streams names while the running machine has no open stream of a kind: a stream no
 // handle can be.
-struct NoStream : DosFile {} g_no_stream;
+struct NoStream : DosFile {
+} g_no_stream;
 
 void forget_latest() { dos_streams::reading = dos_streams::writing = &g_no_stream; }
 
@@ -158,8 +159,9 @@ void cut_power_at_disk_change(std::optional<long long> change) {
 }
 
 // One machine runs at a time (boot() ends the one before), so its files are the ones at hand.
-OpenFilesPtr make_open_files() {
+OpenFilesPtr make_open_files(std::chrono::milliseconds lock_patience) {
     OpenFilesPtr files(std::make_unique<OpenFiles>().release());
+    files->faults.lock_patience = lock_patience;
     g_open_files = files.get();
     forget_latest();
     return files;
@@ -211,8 +213,8 @@ DosFile* dos_fopen(const char* path, const char* mode) {
     pc::DosDrive& drive = pc::machine().drive();
     auto host = drive.resolve(path);
     if (!host) return nullptr;
-    std::unique_ptr<pc::HostStream> file = pc::open_host_stream(
-        *host, kind, &pc::disk_faults(), &pc::open_files().last_open_busy);
+    std::unique_ptr<pc::HostStream> file =
+        pc::open_host_stream(*host, kind, &pc::disk_faults(), &pc::open_files().last_open_busy);
     if (!file) return nullptr;
     file->grant_run = file->writing() && drive.holds(*host) && pc::names_program(*host);
     pc::OpenFiles& files = pc::open_files();

@@ -1,6 +1,7 @@
 // Limits of the running machine's disk: the room it has left and the files it still opens, as a
-// nearly full or failing disk has them, and the write at which its power goes. A machine boots without either; the test rig sets them
-// (tests/rig/disk_faults.h) to see what the programs do when a write or an open fails.
+// nearly full or failing disk has them, and the write at which its power goes. A machine boots
+// without either; the test rig sets them (tests/rig/disk_faults.h) to see what the programs do when
+// a write or an open fails.
 #pragma once
 
 #include <chrono>
@@ -23,9 +24,9 @@ void limit_disk_opens(std::optional<int> opens);
 // nullopt lifts it. For tests that end a program at each of its writes, in a process apart.
 void cut_power_at_disk_change(std::optional<long long> change);
 
-// From now on an open waits `patience` for a lock that another writer holds, instead of the
-// few seconds a machine boots with; nullopt puts those back. For tests of a writer that never
-// lets go, which need not wait out the whole patience.
+// From now on an open waits `patience` for a lock that another writer holds, instead of what
+// the machine booted with (DORVALEN_LOCK_PATIENCE); nullopt puts back the default 5 s. For tests
+// of a writer that never lets go, which need not wait out the whole patience.
 void limit_lock_patience(std::optional<std::chrono::milliseconds> patience);
 
 }  // namespace pc

@@ -27,8 +27,8 @@ DosDrive make_drive(const Settings& settings) {
     try {
         return DosDrive(settings.drive_c, settings.start_dir, settings.login);
     } catch (const std::exception& error) {
-        throw ProgramEnd{1, "drive C: at " + settings.drive_c.string() +
-                                " cannot be used: " + error.what()};
+        throw ProgramEnd{
+            1, "drive C: at " + settings.drive_c.string() + " cannot be used: " + error.what()};
     }
 }
 
@@ -37,7 +37,7 @@ DosDrive make_drive(const Settings& settings) {
 Machine::Machine(Settings settings)
     : settings_(std::move(settings)),
       drive_(make_drive(settings_)),
-      files_(make_open_files()),
+      files_(make_open_files(std::chrono::milliseconds(settings_.lock_patience_ms))),
       driver_(unloaded_driver()) {
     backend_ = settings_.video == Settings::Video::Headless
                    ? make_headless_backend(settings_, fb_, keys_)

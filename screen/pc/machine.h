@@ -2,6 +2,7 @@
 // disk.h. One machine exists at a time; boot() replaces it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,9 +10,9 @@
 #include <vector>
 
 #include "backends/backend.h"
+#include "disk/dos_path.h"
 #include "formats/driver_file.h"
 #include "formats/stroke_font.h"
-#include "disk/dos_path.h"
 #include "pc/delay_chain.h"
 #include "raster/framebuffer.h"
 #include "settings/settings.h"
@@ -41,7 +42,7 @@ struct OpenFilesDeleter {
 using OpenFilesPtr = std::unique_ptr<OpenFiles, OpenFilesDeleter>;
 
 class Machine {
-public:
+  public:
     explicit Machine(Settings settings);
     ~Machine();
     Machine(const Machine&) = delete;
@@ -85,7 +86,7 @@ public:
     // that could not be written): its status, and the line that says so (empty: nothing).
     const ProgramEnd& late_failure() const { return late_failure_; }
 
-private:
+  private:
     // The stroke font as loaded so far; stroke_font() is the one that loads it.
     const StrokeFont* triplex() const { return triplex_ ? &*triplex_ : nullptr; }
 
@@ -100,7 +101,7 @@ private:
     std::string triplex_path_;
     bool triplex_tried_ = false;
     bool graphics_open_ = false;
-    bool icon_given_ = false;  // to a host that shows it, once
+    bool icon_given_ = false;     // to a host that shows it, once
     bool graphics_used_ = false;  // a run that never opened graphics leaves no final screen
     int tone_ = 0;
     std::vector<SoundEvent> sound_events_;
@@ -120,6 +121,7 @@ ProgramEnd shutdown(bool whole = false);
 
 // Closes every stream still open (disk.cpp).
 void close_all_files(OpenFiles& files);
-OpenFilesPtr make_open_files();
+// The files of a new machine, whose opens wait `lock_patience` for another writer's lock.
+OpenFilesPtr make_open_files(std::chrono::milliseconds lock_patience);
 
 }  // namespace pc

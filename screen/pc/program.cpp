@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "backends/message/player_message.h"
+#include "backends/window/message/player_message.h"
 #include "pc/machine.h"
 #include "settings/message_line.h"
 #include "settings/settings.h"

@@ -64,9 +64,12 @@ struct Parsed {
 };
 
 Parsed parse_video(const std::string& text, Settings& s) {
-    if (text == "window") s.video = Settings::Video::Window;
-    else if (text == "headless") s.video = Settings::Video::Headless;
-    else return {false, "use window or headless"};
+    if (text == "window")
+        s.video = Settings::Video::Window;
+    else if (text == "headless")
+        s.video = Settings::Video::Headless;
+    else
+        return {false, "use window or headless"};
     return {true, {}};
 }
 
@@ -78,9 +81,12 @@ Parsed parse_volume(const std::string& text, Settings& s) {
 }
 
 Parsed parse_full_screen(const std::string& text, Settings& s) {
-    if (text == "yes") s.full_screen = true;
-    else if (text == "no") s.full_screen = false;
-    else return {false, "use yes or no"};
+    if (text == "yes")
+        s.full_screen = true;
+    else if (text == "no")
+        s.full_screen = false;
+    else
+        return {false, "use yes or no"};
     return {true, {}};
 }
 
@@ -202,6 +208,15 @@ Settings settings_from_environment(const std::string& title, bool warn) {
         s.drive_c = data_home() / "dorvalen/drive_c";
     }
     s.drive_c = std::filesystem::absolute(s.drive_c);
+
+    if (std::string patience = env("DORVALEN_LOCK_PATIENCE"); !patience.empty()) {
+        std::optional<int> ms = whole_number(patience, 0, 600'000);
+        if (!ms) {
+            bad_setting("DORVALEN_LOCK_PATIENCE is '" + patience +
+                        "': use a whole number of milliseconds from 0 to 600000");
+        }
+        s.lock_patience_ms = *ms;
+    }
 
     if (std::string input = env("DORVALEN_INPUT"); !input.empty()) s.input_script = input;
     if (std::string shots = env("DORVALEN_SHOTS"); !shots.empty()) s.shots_dir = shots;

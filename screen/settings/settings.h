@@ -30,13 +30,16 @@ struct Settings {
     std::string record_drive;
     // Where the window keeps the player's choices (full screen, scale); empty: nowhere.
     std::filesystem::path settings_file;
-    std::string title;       // window title
-    std::string login;       // the host's login name
+    std::string title;                // window title
+    std::string login;                // the host's login name
     std::filesystem::path start_dir;  // host folder current at start
     // The environment list the programs see; the host's own when unset (tests set it).
     std::optional<std::vector<std::string>> environment;
     // What the settings file holds that cannot be used, a line each, in line order.
     std::vector<std::string> warnings;
+    // How long a file's open waits for another writer's lock before it fails
+    // (DORVALEN_LOCK_PATIENCE, in ms: a test's writer that never lets go need not take 5 s).
+    int lock_patience_ms = 5000;
 };
 
 // Reads the settings file and the environment; throws ProgramEnd (status 2) with one line for

@@ -25,6 +25,9 @@ std::vector<std::string> environment(const Pc& pc) {
     };
     if (!pc.shots.empty()) env.push_back("DORVALEN_SHOTS=" + pc.shots.string());
     if (!pc.sound_log.empty()) env.push_back("DORVALEN_SOUND_LOG=" + pc.sound_log.string());
+    if (pc.lock_patience_ms > 0) {
+        env.push_back("DORVALEN_LOCK_PATIENCE=" + std::to_string(pc.lock_patience_ms));
+    }
     // A sanitizer build keeps its settings.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);

@@ -28,6 +28,7 @@ struct Pc {
     fs::path shots;      // none when empty
     fs::path sound_log;  // none when empty
     bool real_clock = false;
+    int lock_patience_ms = 0;  // DORVALEN_LOCK_PATIENCE; the PC's own when 0
 };
 
 using pc::testing::Process;

@@ -244,8 +244,8 @@ INSTANTIATE_TEST_SUITE_P(Locks, ForeignWriter,
                                            Locks{"RecordLockOnly", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A writer that never lets go: the game gives up after a few seconds and says so, and the file
-// keeps what the writer left.
+// A writer that never lets go: the game gives up after its patience (a fifth of a second here,
+// 5 s by default) and says so, and the file keeps what the writer left.
 TEST(ForeignWriter, ThatNeverEndsLeavesTheRecordNotSaved) {
     TempFolder scratch("dorvalen-writer-stuck");
     const fs::path drive = scratch.path() / "drive_c";
@@ -257,6 +257,7 @@ TEST(ForeignWriter, ThatNeverEndsLeavesTheRecordNotSaved) {
     pc.keys = scratch.path() / "store.keys";
     pc.shots = scratch.path() / "shots";
     pc.real_clock = true;
+    pc.lock_patience_ms = 200;
     // Without "0 Enter": the key wait after the dialog ends the run on its last screen.
     std::string keys = wins_script(0, 0, 1, theirs);
     write_file(pc.keys, keys.substr(0, keys.rfind(" 0 Enter")) + "\n");

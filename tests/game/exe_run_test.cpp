@@ -1,6 +1,5 @@
 // The built GAME.EXE as a user runs it: headless, from a key script, on its own drive.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -97,9 +96,17 @@ TEST_F(GameExe, StartUpFailuresSayWhatAndWhere) {
         {"unknown backend", true, "key 7\n", {{"DORVALEN_VIDEO", "tty"}}, 2, {"DORVALEN_VIDEO"}},
         {"bad volume", true, "key 7\n", {{"DORVALEN_VOLUME", "loud"}}, 2, {"DORVALEN_VOLUME"}},
         // A key script that is no regular file would hang the PC or fill its memory.
-        {"script from a device", true, "", {{"DORVALEN_INPUT", "/dev/zero"}}, 2,
+        {"script from a device",
+         true,
+         "",
+         {{"DORVALEN_INPUT", "/dev/zero"}},
+         2,
          {"/dev/zero", "a device, not a file"}},
-        {"script from a pipe", true, "", {{"DORVALEN_INPUT", "pipe"}}, 2,
+        {"script from a pipe",
+         true,
+         "",
+         {{"DORVALEN_INPUT", "pipe"}},
+         2,
          {"pipe: is a pipe, not a file"}},
     };
     ASSERT_EQ(::mkfifo((root_ / "pipe").c_str(), 0600), 0);

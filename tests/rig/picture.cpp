@@ -8,8 +8,8 @@
 #include <stdexcept>
 
 #include "formats/png.h"
-#include "raster/framebuffer.h"
 #include "pc/machine.h"
+#include "raster/framebuffer.h"
 #include "rig/png_read.h"
 #include "rig/testing.h"
 

@@ -242,8 +242,9 @@ bool decode_apng(std::span<const std::uint8_t> bytes,
         ++frames;
         if (c.dispose == 1) {
             for (std::uint32_t y = 0; y < c.height; ++y) {
-                std::memset(canvas.rgb.data() + ((c.y + y) * static_cast<std::size_t>(width) + c.x) * 3,
-                            0, static_cast<std::size_t>(c.width) * 3);
+                std::memset(
+                    canvas.rgb.data() + ((c.y + y) * static_cast<std::size_t>(width) + c.x) * 3, 0,
+                    static_cast<std::size_t>(c.width) * 3);
             }
         } else if (c.dispose == 2) {
             canvas = before;
@@ -288,10 +289,14 @@ bool decode_apng(std::span<const std::uint8_t> bytes,
             if (name == "fcTL") {
                 if (length != 26) return fail(error, "fcTL of wrong size");
                 if (!finish_frame()) return false;
-                control = Control{be32(data + 4),  be32(data + 8),  be32(data + 12),
-                                  be32(data + 16), static_cast<std::uint32_t>(data[20] << 8 | data[21]),
+                control = Control{be32(data + 4),
+                                  be32(data + 8),
+                                  be32(data + 12),
+                                  be32(data + 16),
+                                  static_cast<std::uint32_t>(data[20] << 8 | data[21]),
                                   static_cast<std::uint32_t>(data[22] << 8 | data[23]),
-                                  data[24], data[25]};
+                                  data[24],
+                                  data[25]};
                 if (control->width == 0 || control->height == 0 || control->dispose > 2 ||
                     control->blend > 1) {
                     return fail(error, "fcTL out of range");
@@ -317,16 +322,17 @@ bool decode_apng(std::span<const std::uint8_t> bytes,
     return true;
 }
 
-bool read_apng(const std::filesystem::path& file, std::vector<ApngFrame>& out,
-               std::string& error) {
+bool read_apng(const std::filesystem::path& file, std::vector<ApngFrame>& out, std::string& error) {
     std::vector<ApngFrame> frames;
-    if (!read_apng(file, [&](const ApngFrame& f) { frames.push_back(f); }, error)) return false;
+    if (!read_apng(
+            file, [&](const ApngFrame& f) { frames.push_back(f); }, error))
+        return false;
     out = std::move(frames);
     return true;
 }
 
-bool read_apng(const std::filesystem::path& file,
-               const std::function<void(const ApngFrame&)>& each, std::string& error) {
+bool read_apng(const std::filesystem::path& file, const std::function<void(const ApngFrame&)>& each,
+               std::string& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return fail(error, file.string() + " cannot be opened");
     const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),

@@ -17,7 +17,7 @@ namespace pc::testing {
 std::filesystem::path support_dir();
 
 class HeadlessPc {
-public:
+  public:
     struct Options {
         // Copy EGAVGA.BGI and TRIP.CHR into c:\WINDOWS\Dorvalen and open graphics from there.
         bool installed = true;
@@ -50,7 +50,7 @@ public:
     // Last ProgramEnd message seen by run().
     const std::string& end_message() const { return end_message_; }
 
-private:
+  private:
     std::filesystem::path scratch_;
     std::filesystem::path drive_;
     std::string end_message_;

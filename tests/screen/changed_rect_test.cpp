@@ -160,14 +160,30 @@ TEST(ChangedRect, RandomDrawingIsSentExactly) {
         const int x = any(800) - 80, y = any(640) - 80, colour = any(16);
         const std::string text(1 + any(12), static_cast<char>('A' + any(26)));
         switch (any(8)) {
-            case 0: fb.plot(x, y, colour); break;
-            case 1: fb.draw_line(x, y, any(800) - 80, any(640) - 80, colour); break;
-            case 2: fb.draw_circle(x, y, any(120), colour); break;
-            case 3: fb.fill_rect(x, y, x + any(90), y + any(60), kSolid, colour); break;
-            case 4: fb.draw_glyph(x, y, glyph, 8, 1 + any(4), colour, any(3) - 1); break;
-            case 5: fb.fill_rect(x, y, any(2) ? x + 90 : 700, y + any(40), hatch, colour); break;
-            case 6: fb.draw_text(x, y, font.data(), 8, text, 1 + any(3), colour, any(3) - 1); break;
-            default: if (any(20) == 0) fb.clear(colour); break;
+            case 0:
+                fb.plot(x, y, colour);
+                break;
+            case 1:
+                fb.draw_line(x, y, any(800) - 80, any(640) - 80, colour);
+                break;
+            case 2:
+                fb.draw_circle(x, y, any(120), colour);
+                break;
+            case 3:
+                fb.fill_rect(x, y, x + any(90), y + any(60), kSolid, colour);
+                break;
+            case 4:
+                fb.draw_glyph(x, y, glyph, 8, 1 + any(4), colour, any(3) - 1);
+                break;
+            case 5:
+                fb.fill_rect(x, y, any(2) ? x + 90 : 700, y + any(40), hatch, colour);
+                break;
+            case 6:
+                fb.draw_text(x, y, font.data(), 8, text, 1 + any(3), colour, any(3) - 1);
+                break;
+            default:
+                if (any(20) == 0) fb.clear(colour);
+                break;
         }
         if (any(3) != 0) continue;
         const Window before = window;
@@ -220,11 +236,16 @@ TEST(ChangedRect, SendsLittleMoreThanTheShapesDrawn) {
              fb.draw_circle(120, 55, 50, 4);
              fb.draw_circle(500, 55, 50, 4);
          },
-         {{70, 5, 101, 101}, {450, 5, 101, 101}}, 0.4},
-        {"a line across the screen", [](Framebuffer& fb) { fb.draw_line(0, 0, 639, 479, 2); },
-         {{0, 0, 640, 480}}, 0.1},
-        {"a bar", [](Framebuffer& fb) { fb.fill_rect(100, 40, 299, 139, kSolid, 5); },
-         {{100, 40, 200, 100}}, 1},
+         {{70, 5, 101, 101}, {450, 5, 101, 101}},
+         0.4},
+        {"a line across the screen",
+         [](Framebuffer& fb) { fb.draw_line(0, 0, 639, 479, 2); },
+         {{0, 0, 640, 480}},
+         0.1},
+        {"a bar",
+         [](Framebuffer& fb) { fb.fill_rect(100, 40, 299, 139, kSolid, 5); },
+         {{100, 40, 200, 100}},
+         1},
     };
     auto inside = [](const ScreenRect& r, const ScreenRect& box) {
         return r.x >= box.x && r.y >= box.y && r.x + r.w <= box.x + box.w &&

@@ -1,17 +1,18 @@
 // Text at the cursor over the graphics screen, and line input.
+#include "screen/console.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "rig/testing.h"
-#include "screen/console.h"
 #include "screen/graph.h"
 
 namespace {
 
 using pc::SoundEvent;
-using pc::testing::HeadlessPc;
 using pc::testing::count_colour;
+using pc::testing::HeadlessPc;
 
 // Cell (c, r) spans x 8(c-1)..8c-1 and y 16(r-1)..16r-1.
 int cell_left(int column) { return 8 * (column - 1); }
@@ -31,7 +32,7 @@ TEST(ConsoleText, PaintsWholeCellsAtTheCursor) {
     // Both cells are painted whole: glyph in light grey, the rest black; nothing red is left.
     for (int column : {50, 51}) EXPECT_EQ(lit_in_cell(pc, column, 24, 4), 0) << column;
     EXPECT_GT(lit_in_cell(pc, 50, 24, 7), 0);
-    EXPECT_EQ(lit_in_cell(pc, 51, 24, 7), 0);  // a blank erases
+    EXPECT_EQ(lit_in_cell(pc, 51, 24, 7), 0);       // a blank erases
     EXPECT_EQ(lit_in_cell(pc, 52, 24, 4), 8 * 16);  // the next cell is untouched
     EXPECT_EQ(lit_in_cell(pc, 49, 24, 4), 8 * 16);
 
@@ -88,20 +89,19 @@ TEST_P(LineInput, DeliversTheLineWithoutItsEnd) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineInput,
-    ::testing::Values(LineCase{"plain", "text Ann\nkey Enter\n", 60, "Ann", 0},
-                      LineCase{"empty", "key Enter\n", 60, "", 0},
-                      LineCase{"backspace", "text Anx\nkey Backspace\ntext n\nkey Enter\n", 60,
-                               "Ann", 0},
-                      LineCase{"backspace at start", "key Backspace Backspace\ntext B\nkey Enter\n",
-                               60, "B", 0},
-                      LineCase{"two-code keys ignored", "key Left\ntext B\nkey F12 Enter\n", 60,
-                               "B", 0},
-                      LineCase{"bounded", "text abcdef\nkey Enter\n", 4, "abc", 3},
-                      LineCase{"bounded, then erased", "text abcd\nkey Backspace\ntext x\nkey Enter\n",
-                               4, "abx", 1}),
+    ::testing::Values(
+        LineCase{"plain", "text Ann\nkey Enter\n", 60, "Ann", 0},
+        LineCase{"empty", "key Enter\n", 60, "", 0},
+        LineCase{"backspace", "text Anx\nkey Backspace\ntext n\nkey Enter\n", 60, "Ann", 0},
+        LineCase{"backspace at start", "key Backspace Backspace\ntext B\nkey Enter\n", 60, "B", 0},
+        LineCase{"two-code keys ignored", "key Left\ntext B\nkey F12 Enter\n", 60, "B", 0},
+        LineCase{"bounded", "text abcdef\nkey Enter\n", 4, "abc", 3},
+        LineCase{"bounded, then erased", "text abcd\nkey Backspace\ntext x\nkey Enter\n", 4, "abx",
+                 1}),
     [](const auto& info) {
         std::string name = info.param.name;
-        for (char& ch : name) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
     });
 

@@ -59,7 +59,7 @@ TEST(DiskStreams, ModesCreateEmptyAppendOrRead) {
     const fs::path file = pc.host("Program Files/notes.txt");
     const char* dos = "c:\\PROGRA~1\\notes.txt";
 
-    EXPECT_EQ(dos_fopen(dos, "rb"), nullptr);  // missing
+    EXPECT_EQ(dos_fopen(dos, "rb"), nullptr);    // missing
     EXPECT_EQ(write_file(dos, "ab", "one"), 0);  // "ab" creates
     EXPECT_EQ(write_file(dos, "ab", "two"), 0);  // and appends
     EXPECT_EQ(host_bytes(file), "onetwo");
@@ -388,7 +388,7 @@ TEST(DiskStreams, AnAppenderThatWaitedWritesWhereTheNameNowLeads) {
 
 // Writes beyond the host's file size limit fail, as a full disk would.
 class FileSizeLimit {
-public:
+  public:
     explicit FileSizeLimit(rlim_t bytes) {
         getrlimit(RLIMIT_FSIZE, &saved_);
         old_handler_ = signal(SIGXFSZ, SIG_IGN);
@@ -401,7 +401,7 @@ public:
         signal(SIGXFSZ, old_handler_);
     }
 
-private:
+  private:
     rlimit saved_{};
     sighandler_t old_handler_;
 };
@@ -481,9 +481,9 @@ TEST(DiskFolders, OneLevelAtATime) {
     EXPECT_EQ(dos_mkdir("c:\\PROGRA~2\\x"), -1);
 
     EXPECT_EQ(write_file("c:\\WINDOWS\\Dorvalen\\f", "wb", "x"), 0);
-    EXPECT_EQ(dos_rmdir("c:\\WINDOWS\\Dorvalen"), -1);  // not empty
+    EXPECT_EQ(dos_rmdir("c:\\WINDOWS\\Dorvalen"), -1);     // not empty
     EXPECT_EQ(dos_rmdir("c:\\WINDOWS\\Dorvalen\\F"), -1);  // a file
-    EXPECT_EQ(dos_remove("c:\\WINDOWS\\Dorvalen"), -1);  // a folder
+    EXPECT_EQ(dos_remove("c:\\WINDOWS\\Dorvalen"), -1);    // a folder
     EXPECT_EQ(dos_remove("c:\\WINDOWS\\DORVALEN\\F"), 0);
     EXPECT_EQ(dos_remove("c:\\WINDOWS\\DORVALEN\\F"), -1);
     EXPECT_EQ(dos_rmdir("c:\\WINDOWS\\dorvalen"), 0);
@@ -516,10 +516,15 @@ TEST(DiskFolders, IsdirTellsFoldersFromFilesAndMissingNames) {
         const char* path;
         int isdir;
     } cases[] = {
-        {"c:\\windows", 1}, {"C:/WINDOWS/", 1}, {"c:\\", 1},
+        {"c:\\windows", 1},
+        {"C:/WINDOWS/", 1},
+        {"c:\\", 1},
         {"c:\\PROGRA~1", 1},  // the short name of a folder of a new drive
-        {"c:\\WINDOWS\\F.TXT", 0}, {"c:\\missing", 0}, {"c:\\missing\\x", 0},
-        {"d:\\", 0}, {"", 0},
+        {"c:\\WINDOWS\\F.TXT", 0},
+        {"c:\\missing", 0},
+        {"c:\\missing\\x", 0},
+        {"d:\\", 0},
+        {"", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(dos_isdir(c.path), c.isdir) << c.path;
     EXPECT_EQ(dos_isdir(nullptr), 0);

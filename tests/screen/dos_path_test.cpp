@@ -1,4 +1,6 @@
 // DOS paths on the host folder of drive C: matching, short names, relative names, escapes.
+#include "disk/dos_path.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "disk/dos_path.h"
 #include "rig/temp_folder.h"
 
 namespace {
@@ -16,7 +17,7 @@ using pc::DosDrive;
 
 // A scratch folder holding "drive_c" (the drive) and "dist/SUPPORT" (where setup starts).
 class DosPathTest : public ::testing::Test {
-protected:
+  protected:
     fs::path at(const std::string& relative) const { return scratch_ / relative; }
     void make_file(const std::string& relative, const std::string& bytes = "x") {
         fs::create_directories(at(relative).parent_path());

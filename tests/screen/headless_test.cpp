@@ -98,8 +98,9 @@ TEST(Snapshots, ShowTheScreenAtTheirTime) {
     {
         HeadlessPc::Options options;
         options.shots_dir = shots.path();
-        HeadlessPc pc("wait 500\nshot in_delay\nwait 1000\nshot before_key\nkey a\nshot after_key\n",
-                      options);
+        HeadlessPc pc(
+            "wait 500\nshot in_delay\nwait 1000\nshot before_key\nkey a\nshot after_key\n",
+            options);
         pc.run([] {
             setfillstyle(1, 4);
             bar(0, 0, 9, 9);
@@ -116,8 +117,8 @@ TEST(Snapshots, ShowTheScreenAtTheirTime) {
         const char* shot;
         int colour;
     };
-    for (Case c : {Case{"in_delay", 4}, Case{"before_key", 2}, Case{"after_key", 1},
-                   Case{"exit", 1}}) {
+    for (Case c :
+         {Case{"in_delay", 4}, Case{"before_key", 2}, Case{"after_key", 1}, Case{"exit", 1}}) {
         pc::testing::PngImage image;
         std::string error;
         ASSERT_TRUE(

@@ -27,13 +27,13 @@ TEST(KeyCodes, NamesGiveThePcCodes) {
         Codes codes;
     };
     const Case cases[] = {
-        {"7", {55}},        {"y", {121}},       {"Y", {89}},         {"#", {35}},
-        {"Space", {32}},    {"Esc", {27}},      {"Enter", {13}},     {"Tab", {9}},
-        {"Backspace", {8}}, {"Up", {0, 72}},    {"Left", {0, 75}},   {"Right", {0, 77}},
-        {"Down", {0, 80}},  {"Home", {0, 71}},  {"End", {0, 79}},    {"PgUp", {0, 73}},
-        {"PgDn", {0, 81}},  {"Ins", {0, 82}},   {"Del", {0, 83}},    {"F1", {0, 59}},
-        {"F10", {0, 68}},   {"F11", {0, 133}},  {"F12", {0, 134}},   {"esc", {27}},
-        {"Foo", {}},        {"F13", {}},        {"", {}},
+        {"7", {55}},        {"y", {121}},      {"Y", {89}},       {"#", {35}},
+        {"Space", {32}},    {"Esc", {27}},     {"Enter", {13}},   {"Tab", {9}},
+        {"Backspace", {8}}, {"Up", {0, 72}},   {"Left", {0, 75}}, {"Right", {0, 77}},
+        {"Down", {0, 80}},  {"Home", {0, 71}}, {"End", {0, 79}},  {"PgUp", {0, 73}},
+        {"PgDn", {0, 81}},  {"Ins", {0, 82}},  {"Del", {0, 83}},  {"F1", {0, 59}},
+        {"F10", {0, 68}},   {"F11", {0, 133}}, {"F12", {0, 134}}, {"esc", {27}},
+        {"Foo", {}},        {"F13", {}},       {"", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(key_codes(c.name), c.codes) << c.name;
 }
@@ -69,11 +69,19 @@ TEST(KeyScript, TimesKeysTextBytesAndShots) {
         "key #\n",
         100, events);
     EXPECT_EQ(end, 1350u);
-    EXPECT_EQ(keys_of(events), (std::vector<Typed>{{100, '7'}, {100, 0}, {100, 75},
-                                                   {350, 'A'}, {350, 'n'}, {350, 'n'},
-                                                   {350, ' '}, {350, ' '}, {350, 'B'},
+    EXPECT_EQ(keys_of(events), (std::vector<Typed>{{100, '7'},
+                                                   {100, 0},
+                                                   {100, 75},
+                                                   {350, 'A'},
+                                                   {350, 'n'},
+                                                   {350, 'n'},
+                                                   {350, ' '},
+                                                   {350, ' '},
+                                                   {350, 'B'},
                                                    {350, '#'},
-                                                   {350, 0}, {350, 200}, {350, 255},
+                                                   {350, 0},
+                                                   {350, 200},
+                                                   {350, 255},
                                                    {1350, '#'}}));
     ASSERT_EQ(events[events.size() - 2].kind, ScriptEvent::Kind::Shot);
     EXPECT_EQ(events[events.size() - 2].name, "board");
@@ -195,7 +203,6 @@ TEST(OddKeyScript, AFolderNamedAsTheScriptEndsTheRunWithStatusTwo) {
     }
 }
 
-
 // Only a regular file of reasonable size is a script: a pipe that nobody writes to, a device
 // that never ends, a socket or a file far too large end the run before anything is drawn, with
 // one line naming the script and what it is, and status 2.
@@ -213,7 +220,8 @@ TEST(OddKeyScript, NoRegularFileOrOneTooLargeEndsTheRunWithStatusTwo) {
     std::ofstream(huge) << "key 7\n";
     std::filesystem::resize_file(huge, kMaxScriptBytes + 1);
     const std::filesystem::path long_line = folder.path() / "long.keys";
-    std::ofstream(long_line) << "key 7\n" << "text " << std::string(kMaxLineBytes, 'a') << "\n";
+    std::ofstream(long_line) << "key 7\n"
+                             << "text " << std::string(kMaxLineBytes, 'a') << "\n";
     struct Case {
         std::filesystem::path script;
         std::string says;

@@ -1,16 +1,20 @@
 // Recording a session: the key script written on the program's own clock replays on the
-// virtual clock exactly as the session ran, whatever the host's timing; its lines.
+// virtual clock exactly as the session ran, whatever the host's timing; the stamping rules, a
+// row each; its lines.
+#include "backends/input/recorder.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include "backends/backend.h"
 #include "backends/headless/headless_backend.h"
-#include "backends/input/recorder.h"
-#include "settings/settings.h"
 #include "rig/temp_folder.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -28,12 +32,12 @@ std::string read_file(const std::filesystem::path& path) {
 // A host that is slow and late in its own way: every look at the clock costs up to 3 ms of
 // the program's computing, every sleep wakes up to 4 ms late.
 class BusyHost : public pc::HostClock {
-public:
+  public:
     explicit BusyHost(unsigned seed) : rng_(seed) {}
     std::uint64_t now_ms() override { return t_ += rng_() % 4; }
     void sleep_until(std::uint64_t ms) override { t_ = std::max(t_, ms) + rng_() % 5; }
 
-private:
+  private:
     std::mt19937 rng_;
     std::uint64_t t_ = 0;
 };
@@ -86,10 +90,17 @@ std::string host_script(unsigned seed) {
     for (int i = 0; i < 120; ++i) {
         script += "wait " + std::to_string(rng() % 3 == 0 ? 0 : rng() % 60) + "\n";
         switch (rng() % 6) {
-            case 0: script += "shot s" + std::to_string(i) + "\n"; break;
-            case 1: script += "key Left\n"; break;
-            case 2: script += "byte 130 7\n"; break;
-            default: script += "key " + std::string(1, static_cast<char>('a' + i % 26)) + "\n";
+            case 0:
+                script += "shot s" + std::to_string(i) + "\n";
+                break;
+            case 1:
+                script += "key Left\n";
+                break;
+            case 2:
+                script += "byte 130 7\n";
+                break;
+            default:
+                script += "key " + std::string(1, static_cast<char>('a' + i % 26)) + "\n";
         }
     }
     return script + "wait 500\nkey Z\n";
@@ -101,7 +112,7 @@ struct Outcome {
 };
 
 Outcome run_headless(const pc::Settings& settings, std::unique_ptr<pc::HostClock> host,
-                 unsigned seed) {
+                     unsigned seed) {
     Framebuffer fb;
     KeyQueue keys;
     pc::HeadlessBackend backend(settings, fb, keys, std::move(host));
@@ -147,6 +158,120 @@ TEST(Recording, ABusyRealClockSessionReplaysExactlyOnTheVirtualClock) {
         EXPECT_GT(shots, 0) << "seed " << seed;
         // A replay on the virtual clock records itself line for line.
         EXPECT_EQ(read_file(*replay.record_file), replay.script_text) << "seed " << seed;
+    }
+}
+
+// One step of a program's calls as the recorder sees them: a call begins (at host time
+// `host`, a delay of `length`), a key or a shot comes at host time `host` (`wanted`: the moment
+// a key script wants it at) and is stamped `expected` (none: held for a later call), the call
+// ends.
+struct RecorderStep {
+    enum Kind { Begin, Key, Shot, End } kind;
+    pc::Recorder::Call call = pc::Recorder::Call::KeyTest;
+    std::uint64_t host = 0;
+    std::uint64_t length = 0;
+    std::optional<std::uint64_t> expected = std::nullopt;
+    std::optional<std::uint64_t> wanted = std::nullopt;
+};
+
+RecorderStep begin(pc::Recorder::Call call, std::uint64_t host, std::uint64_t length = 0) {
+    return {RecorderStep::Begin, call, host, length};
+}
+RecorderStep key(std::uint64_t host, std::optional<std::uint64_t> expected,
+                 std::optional<std::uint64_t> wanted = std::nullopt) {
+    return {RecorderStep::Key, {}, host, 0, expected, wanted};
+}
+RecorderStep shot(std::uint64_t host, std::optional<std::uint64_t> expected) {
+    return {RecorderStep::Shot, {}, host, 0, expected};
+}
+RecorderStep end() { return {RecorderStep::End}; }
+
+struct RecorderRule {
+    const char* rule;  // the sentence of recorder.h
+    std::vector<RecorderStep> steps;
+    std::uint64_t clock;  // the program's clock after the steps
+};
+
+TEST(Recording, StampsEachKeyAndShotForTheCallThatAReplayHandsItOverIn) {
+    using Call = pc::Recorder::Call;
+    constexpr auto kHeld = std::nullopt;
+    const RecorderRule rules[] = {
+        {"A key test hands over what was there when it looked, at the program's clock",
+         {begin(Call::Delay, 1000, 40), end(), begin(Call::KeyTest, 1043), key(1045, 40), end()},
+         40},
+        {"A second key test at one moment of the program's clock takes nothing",
+         {begin(Call::KeyTest, 1000), end(), begin(Call::KeyTest, 1001), key(1001, kHeld), end(),
+          begin(Call::Delay, 1002, 10), key(1002, 1)},
+         0},
+        {"A delay hands over what came during it, at the moment it came",
+         {begin(Call::Delay, 1000, 20), key(1007, 7), key(1012, 12), end()},
+         20},
+        {"What comes after a delay's deadline, before it returns, takes the delay's last moment",
+         {begin(Call::Delay, 1000, 20), key(1050, 19), end()},
+         20},
+        {"A delay of 0 leaves the clock where it was, and the next call at that moment takes "
+         "nothing",
+         {begin(Call::Delay, 1000, 0), end(), begin(Call::KeyTest, 1001), key(1001, kHeld), end()},
+         0},
+        {"A delay moves the clock to its end",
+         {begin(Call::Delay, 1000, 20), end(), begin(Call::Delay, 1030, 5), end()},
+         25},
+        {"A key wait ends with its first keys, at the moment they came",
+         {begin(Call::KeyTest, 1000), end(), begin(Call::KeyWait, 1000), key(1030, 30), end()},
+         30},
+        {"What comes with a key wait's first keys shares their moment",
+         {begin(Call::KeyWait, 1000), key(1030, 30), key(1031, 30), shot(1032, kHeld), end()},
+         30},
+        {"A key wait moves the clock to its keys' moment",
+         {begin(Call::KeyWait, 1000), key(1030, 30), end(), begin(Call::Delay, 1040, 5), end()},
+         35},
+        {"A shot that follows keys in the same key test or key wait is held back",
+         {begin(Call::KeyTest, 1000), key(1000, 0), shot(1001, kHeld), end(),
+          begin(Call::KeyWait, 1002), key(1010, 8), shot(1010, kHeld), end()},
+         8},
+        {"In a delay, a shot that follows keys is handed over in the same delay",
+         {begin(Call::Delay, 1000, 20), key(1005, 5), shot(1006, 6), end()},
+         20},
+        {"A held-back shot keeps the next call's floor: that call takes it at the same moment",
+         {begin(Call::KeyTest, 1000), key(1000, 0), shot(1000, kHeld), end(),
+          begin(Call::KeyTest, 1001), shot(1001, 0), end()},
+         0},
+        {"An event that a key script wants at a moment takes that moment in a delay; after a key "
+         "wait's first keys, one wanted later than they came waits for a later call",
+         {begin(Call::Delay, 1000, 20), key(1001, 12, 12), end(), begin(Call::KeyWait, 1030),
+          key(1030, 30, 30), key(1030, kHeld, 31), key(1030, 30, 29), end()},
+         30},
+    };
+    for (const RecorderRule& rule : rules) {
+        SCOPED_TRACE(rule.rule);
+        pc::Recorder recorder(std::nullopt, "test");
+        for (std::size_t i = 0; i < rule.steps.size(); ++i) {
+            const RecorderStep& step = rule.steps[i];
+            switch (step.kind) {
+                case RecorderStep::Begin:
+                    recorder.begin(step.call, step.host, step.length);
+                    break;
+                case RecorderStep::Key:
+                case RecorderStep::Shot: {
+                    const bool is_shot = step.kind == RecorderStep::Shot;
+                    std::optional<std::uint64_t> got =
+                        recorder.stamp(is_shot, step.host, step.wanted);
+                    EXPECT_EQ(got, step.expected) << "step " << i;
+                    if (!got) break;
+                    if (is_shot) {
+                        recorder.shot(*got, "s");
+                    } else {
+                        const std::uint8_t code = 'a';
+                        recorder.keys(*got, std::span(&code, 1));
+                    }
+                    break;
+                }
+                case RecorderStep::End:
+                    recorder.end();
+                    break;
+            }
+        }
+        EXPECT_EQ(recorder.now(), rule.clock);
     }
 }
 

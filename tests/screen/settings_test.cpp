@@ -1,5 +1,7 @@
 // The settings file under the environment: precedence, damaged lines and values, and writes
 // that replace the file whole.
+#include "settings/settings.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,9 +11,8 @@
 #include <sstream>
 
 #include "backends/backend.h"
-#include "settings/settings.h"
-#include "settings/settings_file.h"
 #include "rig/temp_folder.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void write_file(const std::filesystem::path& path, const std::string& text) {
 
 // The variables a test sets, put back as they were when it ends.
 class Environment {
-public:
+  public:
     Environment(std::initializer_list<std::pair<const char*, const char*>> values) {
         for (const char* name :
              {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "DORVALEN_VIDEO", "DORVALEN_DRIVE_C",
@@ -42,12 +43,14 @@ public:
     }
     ~Environment() {
         for (auto& [name, value] : saved_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
     }
 
-private:
+  private:
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
@@ -285,7 +288,8 @@ TEST(SettingsFile, AWriteReplacesTheKeysLineAndKeepsTheRest) {
               "# my settings\nscale = 3\nvolume = 5 \n# scale = 4\nbroken line\nfullscreen = no\n");
     // Nothing is left beside it.
     int files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator(file.parent_path())) {
         ++files;
     }
     EXPECT_EQ(files, 1);

@@ -175,7 +175,6 @@ TEST(SetupRun, RecordFileThatCannotBeMadeFailsTheInstall) {
     expect_installed(rig);
 }
 
-
 // Spellings planted on the host that differ in case only: setup and the game reach one install
 // directory and one record file, the first in byte order, and no third spelling is made.
 TEST(SetupRun, PlantedCaseCollisionsLeadSetupAndTheGameToOneFile) {

@@ -53,13 +53,13 @@ bool complete(const fs::path& drive) {
 // first key wait, with nothing to say about either.
 void expect_game_runs(const fs::path& drive, const fs::path& scratch) {
     write_file(scratch / "none.keys", "");
-    pc::testing::ProgramRun run = pc::testing::run_exe(
-        pc::testing::dist_dir() / "SUPPORT" / "GAME.EXE", drive,
-        {{"DORVALEN_VIDEO", "headless"},
-         {"DORVALEN_DRIVE_C", drive.string()},
-         {"DORVALEN_INPUT", (scratch / "none.keys").string()},
-         {"DORVALEN_SHOTS", ""},
-         {"DORVALEN_SOUND_LOG", ""}});
+    pc::testing::ProgramRun run =
+        pc::testing::run_exe(pc::testing::dist_dir() / "SUPPORT" / "GAME.EXE", drive,
+                             {{"DORVALEN_VIDEO", "headless"},
+                              {"DORVALEN_DRIVE_C", drive.string()},
+                              {"DORVALEN_INPUT", (scratch / "none.keys").string()},
+                              {"DORVALEN_SHOTS", ""},
+                              {"DORVALEN_SOUND_LOG", ""}});
     EXPECT_EQ(run.status, 3) << run.error_text;
     EXPECT_EQ(run.error_text, "input script ended\n");
 }

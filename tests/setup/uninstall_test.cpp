@@ -81,7 +81,6 @@ TEST(Uninstall, ThenSetupInstallsAgainOverTheKeptRecords) {
               package_files().at("EGAVGA.bgi"));
 }
 
-
 struct BrokenDriver {
     const char* name;
     void (*harm)(const fs::path& driver);

@@ -12,7 +12,7 @@ namespace {
 
 // The steady clock, from the backend's start.
 class SteadyClock : public HostClock {
-public:
+  public:
     std::uint64_t now_ms() override {
         auto elapsed = std::chrono::steady_clock::now() - start_;
         return static_cast<std::uint64_t>(
@@ -22,7 +22,7 @@ public:
         std::this_thread::sleep_until(start_ + std::chrono::milliseconds(ms));
     }
 
-private:
+  private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 

@@ -15,14 +15,14 @@ namespace pc {
 
 // The host's time for the real clock, in milliseconds from the backend's start.
 class HostClock {
-public:
+  public:
     virtual ~HostClock() = default;
     virtual std::uint64_t now_ms() = 0;
     virtual void sleep_until(std::uint64_t ms) = 0;
 };
 
 class HeadlessBackend : public Backend {
-public:
+  public:
     // Reads the script of `settings`; throws ProgramEnd (status 2) for a line it cannot read,
     // (status 1) for a recording that cannot be written. The real clock is `host`, or the
     // steady clock when there is none.
@@ -43,7 +43,7 @@ public:
     // run is rendered.
     void run_ended(bool whole) override;
 
-private:
+  private:
     // Delivers the events due by now, in script order; when the program is about to act on the
     // keys (a key wait, not a delay), a shot of the same moment that follows keys waits for it.
     // False when the recording holds the next event back for a later call.

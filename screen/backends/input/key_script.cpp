@@ -25,13 +25,12 @@ struct NamedKey {
 
 // Keys without a character give 0 and then their scan code.
 constexpr std::array<NamedKey, 27> kNamedKeys{{
-    {"Space", 32, 0},   {"Esc", 27, 0},     {"Enter", 13, 0},   {"Tab", 9, 0},
-    {"Backspace", 8, 0}, {"Up", 0, 72},     {"Left", 0, 75},    {"Right", 0, 77},
-    {"Down", 0, 80},    {"Home", 0, 71},    {"End", 0, 79},     {"PgUp", 0, 73},
-    {"PgDn", 0, 81},    {"Ins", 0, 82},     {"Del", 0, 83},     {"F1", 0, 59},
-    {"F2", 0, 60},      {"F3", 0, 61},      {"F4", 0, 62},      {"F5", 0, 63},
-    {"F6", 0, 64},      {"F7", 0, 65},      {"F8", 0, 66},      {"F9", 0, 67},
-    {"F10", 0, 68},     {"F11", 0, 133},    {"F12", 0, 134},
+    {"Space", 32, 0}, {"Esc", 27, 0},  {"Enter", 13, 0}, {"Tab", 9, 0},   {"Backspace", 8, 0},
+    {"Up", 0, 72},    {"Left", 0, 75}, {"Right", 0, 77}, {"Down", 0, 80}, {"Home", 0, 71},
+    {"End", 0, 79},   {"PgUp", 0, 73}, {"PgDn", 0, 81},  {"Ins", 0, 82},  {"Del", 0, 83},
+    {"F1", 0, 59},    {"F2", 0, 60},   {"F3", 0, 61},    {"F4", 0, 62},   {"F5", 0, 63},
+    {"F6", 0, 64},    {"F7", 0, 65},   {"F8", 0, 66},    {"F9", 0, 67},   {"F10", 0, 68},
+    {"F11", 0, 133},  {"F12", 0, 134},
 }};
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -122,8 +121,8 @@ namespace {
 std::uint64_t parse_line(std::string_view line, int line_no, std::uint64_t now,
                          std::vector<ScriptEvent>& out, ScriptLineState& state) {
     if (line.size() > kMaxLineBytes) {
-        throw ScriptError{line_no, "the line is longer than " + std::to_string(kMaxLineBytes) +
-                                       " bytes"};
+        throw ScriptError{line_no,
+                          "the line is longer than " + std::to_string(kMaxLineBytes) + " bytes"};
     }
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
@@ -140,15 +139,13 @@ std::uint64_t parse_line(std::string_view line, int line_no, std::uint64_t now,
         }
     } else if (command == "key") {
         // Every token is a key name, so "key #" types '#'.
-        if (trim_left(rest).empty())
-            throw ScriptError{line_no, "key needs at least one key name"};
+        if (trim_left(rest).empty()) throw ScriptError{line_no, "key needs at least one key name"};
         for (std::string_view name = next_token(rest); !name.empty(); name = next_token(rest)) {
             std::vector<std::uint8_t> codes = key_codes(name);
             if (codes.empty()) {
                 throw ScriptError{line_no, "unknown key name '" + shown(name) + "'"};
             }
-            for (std::uint8_t code : codes)
-                out.push_back({ScriptEvent::Kind::Key, now, code, {}});
+            for (std::uint8_t code : codes) out.push_back({ScriptEvent::Kind::Key, now, code, {}});
         }
     } else if (command == "wait") {
         rest = without_comment(rest);
@@ -160,12 +157,10 @@ std::uint64_t parse_line(std::string_view line, int line_no, std::uint64_t now,
     } else if (command == "byte") {
         rest = without_comment(rest);
         if (trim_left(rest).empty()) throw ScriptError{line_no, "byte needs at least one code"};
-        for (std::string_view token = next_token(rest); !token.empty();
-             token = next_token(rest)) {
+        for (std::string_view token = next_token(rest); !token.empty(); token = next_token(rest)) {
             std::uint64_t code = 0;
             if (!parse_number(token, 255, code)) {
-                throw ScriptError{line_no,
-                                  "byte takes codes 0 to 255, not '" + shown(token) + "'"};
+                throw ScriptError{line_no, "byte takes codes 0 to 255, not '" + shown(token) + "'"};
             }
             out.push_back({ScriptEvent::Kind::Key, now, static_cast<std::uint8_t>(code), {}});
         }

@@ -65,7 +65,7 @@ struct ScriptLineState {
 // A key script played a line at a time: besides its text, only the events of the line at hand
 // are held, however many keys the script types.
 class KeyScript {
-public:
+  public:
     // Appends the lines of `text`, timed from `start_ms`; throws ScriptError for the first
     // line that cannot be read, leaving the script as it was.
     void add(std::string text, std::uint64_t start_ms);

@@ -15,12 +15,18 @@ namespace {
 // The script's name of a key with one code, or nothing when it is written as a byte.
 std::optional<std::string> single_key_name(std::uint8_t code) {
     switch (code) {
-        case 32: return "Space";
-        case 27: return "Esc";
-        case 13: return "Enter";
-        case 9: return "Tab";
-        case 8: return "Backspace";
-        default: break;
+        case 32:
+            return "Space";
+        case 27:
+            return "Esc";
+        case 13:
+            return "Enter";
+        case 9:
+            return "Tab";
+        case 8:
+            return "Backspace";
+        default:
+            break;
     }
     if (code > 32 && code < 127) return std::string(1, static_cast<char>(code));
     return std::nullopt;
@@ -28,11 +34,9 @@ std::optional<std::string> single_key_name(std::uint8_t code) {
 
 // The script's name of the two-code key 0, `scan`, or nothing.
 std::optional<std::string> two_code_key_name(std::uint8_t scan) {
-    static constexpr std::string_view kNames[] = {"Up",  "Left", "Right", "Down", "Home",
-                                                  "End", "PgUp", "PgDn",  "Ins",  "Del",
-                                                  "F1",  "F2",   "F3",    "F4",   "F5",
-                                                  "F6",  "F7",   "F8",    "F9",   "F10",
-                                                  "F11", "F12"};
+    static constexpr std::string_view kNames[] = {
+        "Up", "Left", "Right", "Down", "Home", "End", "PgUp", "PgDn", "Ins", "Del", "F1",
+        "F2", "F3",   "F4",    "F5",   "F6",   "F7",  "F8",   "F9",   "F10", "F11", "F12"};
     for (std::string_view name : kNames) {
         std::vector<std::uint8_t> codes = key_codes(name);
         if (codes.size() == 2 && codes[1] == scan) return std::string(name);
@@ -78,15 +82,15 @@ Recorder::Recorder(const std::optional<std::filesystem::path>& file, const std::
     file_ = *file;
     out_.reset(std::fopen(file_.c_str(), "w"));
     if (!out_) {
-        throw ProgramEnd{1, "recording " + file_.string() +
-                                " cannot be written: " + std::strerror(errno)};
+        throw ProgramEnd{
+            1, "recording " + file_.string() + " cannot be written: " + std::strerror(errno)};
     }
     // Replayed as a key script: the heading is a comment.
     if (std::fprintf(out_.get(), "# %s, keys on the program's clock (ms)\n%s", title.c_str(),
                      drive_line.c_str()) < 0 ||
         std::fflush(out_.get()) != 0) {
-        throw ProgramEnd{1, "recording " + file_.string() +
-                                " cannot be written: " + std::strerror(errno)};
+        throw ProgramEnd{
+            1, "recording " + file_.string() + " cannot be written: " + std::strerror(errno)};
     }
 }
 

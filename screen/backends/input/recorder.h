@@ -2,12 +2,26 @@
 //
 // The clock of a recording is the sum of the program's delays and key waits, the clock a
 // headless replay runs on. Each key and shot is stamped so that a replay hands it over in the
-// very call of the program that got it during the session: a delay gets what came during it, a
-// key test what was there when it looked, a key wait what ended it. Input that a replay could
-// only hand over earlier than the session did (a key that comes while the program tests for
-// keys a second time at one moment of its clock) waits for the program's next call that can
-// take it. So the replay's program makes the same choices, draws the same screens and sounds
-// the same tones, by construction.
+// very call of the program that got it during the session; so the replay's program makes the
+// same choices, draws the same screens and sounds the same tones, by construction. The rules
+// (tests/screen/recorder_test.cpp holds a row for each):
+// - A key test hands over what was there when it looked, at the program's clock.
+// - A second key test at one moment of the program's clock takes nothing: what comes then
+//   waits for the program's next call that can take it, as a replay could only hand it over
+//   earlier than the session did.
+// - A delay hands over what came during it, at the moment it came.
+// - What comes after a delay's deadline, before it returns, takes the delay's last moment.
+// - A delay of 0 leaves the clock where it was, and the next call at that moment takes nothing.
+// - A delay moves the clock to its end.
+// - A key wait ends with its first keys, at the moment they came.
+// - What comes with a key wait's first keys shares their moment.
+// - A key wait moves the clock to its keys' moment.
+// - A shot that follows keys in the same key test or key wait is held back for the program's
+//   next call, which a replay reaches only after the program has acted on them.
+// - In a delay, a shot that follows keys is handed over in the same delay.
+// - A held-back shot keeps the next call's floor: that call takes it at the same moment.
+// - An event that a key script wants at a moment takes that moment in a delay; after a key
+//   wait's first keys, one wanted later than they came waits for a later call.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +35,7 @@
 namespace pc {
 
 class Recorder {
-public:
+  public:
     // What the program is doing while the host's input arrives.
     enum class Call { KeyTest, Delay, KeyWait };
 
@@ -63,7 +77,7 @@ public:
     // The program's clock.
     std::uint64_t now() const { return now_; }
 
-private:
+  private:
     void write_line(std::uint64_t stamp, const std::string& text);
 
     std::filesystem::path file_;
@@ -76,7 +90,7 @@ private:
 
     Call call_ = Call::KeyTest;
     std::uint64_t call_host_ms_ = 0;
-    std::uint64_t call_end_ = 0;              // a delay's end on the program's clock
+    std::uint64_t call_end_ = 0;            // a delay's end on the program's clock
     std::optional<std::uint64_t> keys_at_;  // keys were handed over in this call, at this stamp
     bool stopped_ = false;                  // a shot after those keys waits for the next call
 };

@@ -21,7 +21,7 @@
 namespace pc {
 
 class SessionInput {
-public:
+  public:
     // Takes a picture, named `name` for a play-back's shot or empty for Ctrl+F5; gives the
     // name it was saved under (the recording's shot line), or empty when it was not saved.
     using TakeShot = std::function<std::string(const std::string& name)>;
@@ -46,7 +46,7 @@ public:
     std::optional<std::uint64_t> next_due_ms() const;
     bool playing_back() const { return next_ < script_.size(); }
 
-private:
+  private:
     struct Arrival {
         std::vector<std::uint8_t> codes;  // empty: Ctrl+F5
     };

@@ -16,7 +16,6 @@
 
 namespace pc {
 
-
 // clang-format off
 EM_JS(void, page_started, (const char* title, int volume), {
     Module.host.started(UTF8ToString(title), volume);

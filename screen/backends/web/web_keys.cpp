@@ -3,22 +3,40 @@
 #include <cstdint>
 
 #include "backends/input/code_page_437.h"
+#include "backends/input/scan_codes.h"
 
 namespace pc {
 namespace {
 
 struct ExtendedKey {
     std::string_view code;
-    std::uint8_t scan;
+    ScanCode scan;
 };
 
-// Keys without a character, by their place on the keyboard: 0, then this scan code.
+// The browser's names, by their place on the keyboard, for the PC's keys without a character.
 constexpr ExtendedKey kExtendedKeys[] = {
-    {"ArrowUp", 72}, {"ArrowLeft", 75}, {"ArrowRight", 77}, {"ArrowDown", 80}, {"Home", 71},
-    {"End", 79},     {"PageUp", 73},    {"PageDown", 81},   {"Insert", 82},    {"Delete", 83},
-    {"F1", 59},      {"F2", 60},        {"F3", 61},         {"F4", 62},        {"F5", 63},
-    {"F6", 64},      {"F7", 65},        {"F8", 66},         {"F9", 67},        {"F10", 68},
-    {"F11", 133},    {"F12", 134},
+    {"ArrowUp", ScanCode::Up},
+    {"ArrowLeft", ScanCode::Left},
+    {"ArrowRight", ScanCode::Right},
+    {"ArrowDown", ScanCode::Down},
+    {"Home", ScanCode::Home},
+    {"End", ScanCode::End},
+    {"PageUp", ScanCode::PageUp},
+    {"PageDown", ScanCode::PageDown},
+    {"Insert", ScanCode::Insert},
+    {"Delete", ScanCode::Delete},
+    {"F1", ScanCode::F1},
+    {"F2", ScanCode::F2},
+    {"F3", ScanCode::F3},
+    {"F4", ScanCode::F4},
+    {"F5", ScanCode::F5},
+    {"F6", ScanCode::F6},
+    {"F7", ScanCode::F7},
+    {"F8", ScanCode::F8},
+    {"F9", ScanCode::F9},
+    {"F10", ScanCode::F10},
+    {"F11", ScanCode::F11},
+    {"F12", ScanCode::F12},
 };
 
 // The single character that `text` holds; nothing for an empty text, a malformed one or a
@@ -50,7 +68,7 @@ void translate_web_key(const WebKey& key, KeyQueue& out) {
     }
     if (key.code == "Tab") {
         if (key.shift) {
-            out.insert(out.end(), {0, 15});
+            type_extended(ScanCode::ShiftTab, out);
         } else {
             out.push_back(9);
         }
@@ -62,12 +80,12 @@ void translate_web_key(const WebKey& key, KeyQueue& out) {
     }
     // With Num Lock off the keypad's point is its Del; with it on, a character like any other.
     if (key.code == "NumpadDecimal" && key.key == "Delete") {
-        out.insert(out.end(), {0, 83});
+        type_extended(ScanCode::Delete, out);
         return;
     }
     for (const ExtendedKey& extended : kExtendedKeys) {
         if (key.code == extended.code) {
-            out.insert(out.end(), {0, extended.scan});
+            type_extended(extended.scan, out);
             return;
         }
     }

@@ -1,7 +1,6 @@
 #include "backends/window/display_wait.h"
 
 #include <SDL_syswm.h>
-#include <dlfcn.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include <cstdint>
 
 #include "backends/window/stop_signals.h"
+#include "backends/window/x11_library.h"
 
 namespace pc {
 
@@ -21,12 +21,11 @@ constexpr auto kLongestDeaf = std::chrono::milliseconds(2);
 
 class X11Wait : public DisplayWait {
   public:
-    using Queued = int (*)(Display*, int);
-    using Flush = int (*)(Display*);
-    using NextRequest = unsigned long (*)(Display*);
-
-    X11Wait(Display* display, Queued queued, Flush flush, NextRequest next_request)
-        : display_(display), queued_(queued), flush_(flush), next_request_(next_request) {
+    X11Wait(Display* display, const X11Calls& x)
+        : display_(display),
+          queued_(x.events_queued),
+          flush_(x.flush),
+          next_request_(x.next_request) {
         fds_[0] = {.fd = ConnectionNumber(display), .events = POLLIN, .revents = 0};
         fds_[1] = {.fd = StopSignals::wake_fd(), .events = POLLIN, .revents = 0};
     }
@@ -74,9 +73,9 @@ class X11Wait : public DisplayWait {
     }
 
     Display* display_;
-    Queued queued_;
-    Flush flush_;
-    NextRequest next_request_;
+    decltype(X11Calls::events_queued) queued_;
+    decltype(X11Calls::flush) flush_;
+    decltype(X11Calls::next_request) next_request_;
     unsigned long flushed_before_ = 0;  // the next request's number at the last flush
     std::array<pollfd, 2> fds_{};
     bool readable_ = true;  // until SDL has been asked once
@@ -89,15 +88,9 @@ std::unique_ptr<DisplayWait> DisplayWait::make(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-    // The X library that SDL's x11 driver has loaded, and stays loaded while SDL runs.
-    void* library = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!library) return nullptr;
-    auto queued = reinterpret_cast<X11Wait::Queued>(dlsym(library, "XEventsQueued"));
-    auto flush = reinterpret_cast<X11Wait::Flush>(dlsym(library, "XFlush"));
-    auto next_request = reinterpret_cast<X11Wait::NextRequest>(dlsym(library, "XNextRequest"));
-    dlclose(library);
-    if (!queued || !flush || !next_request || !info.info.x11.display) return nullptr;
-    return std::make_unique<X11Wait>(info.info.x11.display, queued, flush, next_request);
+    const X11Calls* x = x11_calls();
+    if (!x || !info.info.x11.display) return nullptr;
+    return std::make_unique<X11Wait>(info.info.x11.display, *x);
 }
 
 }  // namespace pc

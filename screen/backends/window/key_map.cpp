@@ -2,24 +2,29 @@
 
 #include <array>
 
+#include "backends/input/scan_codes.h"
+
 namespace pc {
 namespace {
 
 struct ExtendedKey {
     SDL_Scancode scancode;
-    std::uint8_t code;
+    ScanCode code;
 };
 
-// Keys without a character: 0, then this scan code of the PC keyboard.
+// The host's keys for the PC's keys without a character.
 constexpr ExtendedKey kExtendedKeys[] = {
-    {SDL_SCANCODE_UP, 72},     {SDL_SCANCODE_LEFT, 75},     {SDL_SCANCODE_RIGHT, 77},
-    {SDL_SCANCODE_DOWN, 80},   {SDL_SCANCODE_HOME, 71},     {SDL_SCANCODE_END, 79},
-    {SDL_SCANCODE_PAGEUP, 73}, {SDL_SCANCODE_PAGEDOWN, 81}, {SDL_SCANCODE_INSERT, 82},
-    {SDL_SCANCODE_DELETE, 83}, {SDL_SCANCODE_F1, 59},       {SDL_SCANCODE_F2, 60},
-    {SDL_SCANCODE_F3, 61},     {SDL_SCANCODE_F4, 62},       {SDL_SCANCODE_F5, 63},
-    {SDL_SCANCODE_F6, 64},     {SDL_SCANCODE_F7, 65},       {SDL_SCANCODE_F8, 66},
-    {SDL_SCANCODE_F9, 67},     {SDL_SCANCODE_F10, 68},      {SDL_SCANCODE_F11, 133},
-    {SDL_SCANCODE_F12, 134},
+    {SDL_SCANCODE_UP, ScanCode::Up},         {SDL_SCANCODE_LEFT, ScanCode::Left},
+    {SDL_SCANCODE_RIGHT, ScanCode::Right},   {SDL_SCANCODE_DOWN, ScanCode::Down},
+    {SDL_SCANCODE_HOME, ScanCode::Home},     {SDL_SCANCODE_END, ScanCode::End},
+    {SDL_SCANCODE_PAGEUP, ScanCode::PageUp}, {SDL_SCANCODE_PAGEDOWN, ScanCode::PageDown},
+    {SDL_SCANCODE_INSERT, ScanCode::Insert}, {SDL_SCANCODE_DELETE, ScanCode::Delete},
+    {SDL_SCANCODE_F1, ScanCode::F1},         {SDL_SCANCODE_F2, ScanCode::F2},
+    {SDL_SCANCODE_F3, ScanCode::F3},         {SDL_SCANCODE_F4, ScanCode::F4},
+    {SDL_SCANCODE_F5, ScanCode::F5},         {SDL_SCANCODE_F6, ScanCode::F6},
+    {SDL_SCANCODE_F7, ScanCode::F7},         {SDL_SCANCODE_F8, ScanCode::F8},
+    {SDL_SCANCODE_F9, ScanCode::F9},         {SDL_SCANCODE_F10, ScanCode::F10},
+    {SDL_SCANCODE_F11, ScanCode::F11},       {SDL_SCANCODE_F12, ScanCode::F12},
 };
 
 // The keypad's digit keys, 0 to 9, which give their digit whatever the state of Num Lock.
@@ -55,7 +60,7 @@ void KeyTranslator::key_down(const SDL_Keysym& key, KeyQueue& out) {
             return;
         case SDL_SCANCODE_TAB:
             if (shift) {
-                out.insert(out.end(), {0, 15});
+                type_extended(ScanCode::ShiftTab, out);
             } else {
                 out.push_back(9);
             }
@@ -65,14 +70,14 @@ void KeyTranslator::key_down(const SDL_Keysym& key, KeyQueue& out) {
             return;
         case SDL_SCANCODE_KP_PERIOD:
             // With Num Lock on the point comes as text; without, the key is the keypad's Del.
-            if ((key.mod & KMOD_NUM) == 0) out.insert(out.end(), {0, 83});
+            if ((key.mod & KMOD_NUM) == 0) type_extended(ScanCode::Delete, out);
             return;
         default:
             break;
     }
     for (const ExtendedKey& extended : kExtendedKeys) {
         if (key.scancode == extended.scancode) {
-            out.insert(out.end(), {0, extended.code});
+            type_extended(extended.code, out);
             return;
         }
     }

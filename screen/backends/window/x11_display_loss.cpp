@@ -1,36 +1,27 @@
 #include "backends/window/x11_display_loss.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <string>
 
 #include "backends/window/stop_signals.h"
+#include "backends/window/x11_library.h"
 
 namespace pc {
 
 DisplayLossHandler::DisplayLossHandler() {
-    // The X library that SDL's x11 driver has loaded; another driver uses none.
-    library_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!library_) return;
-    auto set = reinterpret_cast<Handler (*)(Handler)>(dlsym(library_, "XSetIOErrorHandler"));
-    display_string_ = reinterpret_cast<const char* (*)(void*)>(dlsym(library_, "XDisplayString"));
-    if (!set) {
-        dlclose(library_);
-        library_ = nullptr;
-        return;
-    }
-    set_ = set;
+    // Another driver than x11 loads no X library, and has nothing to hook.
+    const X11Calls* x = x11_calls();
+    if (!x) return;
+    display_string_ = x->display_string;
+    set_ = x->set_io_error_handler;
     previous_ = set_(&DisplayLossHandler::lost);
 }
 
 DisplayLossHandler::~DisplayLossHandler() {
-    if (!library_) return;
-    set_(previous_);
-    dlclose(library_);
+    if (set_) set_(previous_);
 }
 
-int DisplayLossHandler::lost(void* display) {
+int DisplayLossHandler::lost(Display* display) {
     if (StopSignals::requested()) end_process(0, "");
     const char* name = display && display_string_ ? display_string_(display) : nullptr;
     if (!name || !*name) name = std::getenv("DISPLAY");

@@ -6,13 +6,16 @@
 // stop, with status 0.
 #pragma once
 
+// The X library's display, kept opaque here.
+struct _XDisplay;
+
 namespace pc {
 
 // Holds the hook of the X library that SDL's x11 driver has loaded, from its making to its end;
 // does nothing under another driver.
 class DisplayLossHandler {
   public:
-    using Handler = int (*)(void* display);
+    using Handler = int (*)(_XDisplay* display);
 
     DisplayLossHandler();
     ~DisplayLossHandler();
@@ -20,12 +23,11 @@ class DisplayLossHandler {
     DisplayLossHandler& operator=(const DisplayLossHandler&) = delete;
 
   private:
-    static int lost(void* display);
+    static int lost(_XDisplay* display);
 
-    void* library_ = nullptr;
     Handler (*set_)(Handler) = nullptr;
     Handler previous_ = nullptr;
-    static inline const char* (*display_string_)(void*) = nullptr;
+    static inline char* (*display_string_)(_XDisplay*) = nullptr;
 };
 
 }  // namespace pc

@@ -15,7 +15,7 @@ struct DosFile {
     unsigned char* at = nullptr;     // the next byte to give, or to fill
     unsigned char* limit = nullptr;  // reading: the end of the bytes held; writing: of the room
 
-protected:
+  protected:
     DosFile() = default;
     ~DosFile() = default;
 };

@@ -83,8 +83,8 @@ void ShownPicture::add_run(int left, int right, int y) {
     Cluster* joined = nullptr;
     bool bridged = false;
     for (Cluster& c : clusters_) {
-        if (c.bottom < y - kJoinRows || y - c.top >= kTallestRows ||
-            c.right + kJoinWords < left || right + kJoinWords < c.left) {
+        if (c.bottom < y - kJoinRows || y - c.top >= kTallestRows || c.right + kJoinWords < left ||
+            right + kJoinWords < c.left) {
             continue;
         }
         if (!joined) {
@@ -114,8 +114,7 @@ void ShownPicture::settle() {
             for (std::size_t j = i + 1; j < clusters_.size(); ++j) {
                 const Cluster& a = clusters_[i];
                 const Cluster& b = clusters_[j];
-                if (a.right < b.left || b.right < a.left || a.bottom < b.top ||
-                    b.bottom < a.top) {
+                if (a.right < b.left || b.right < a.left || a.bottom < b.top || b.bottom < a.top) {
                     continue;
                 }
                 join(clusters_[i], b);

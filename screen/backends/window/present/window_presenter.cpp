@@ -1,7 +1,5 @@
 #include "backends/window/present/window_presenter.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -9,6 +7,7 @@
 #include "backends/window/present/changed_rect.h"
 #include "backends/window/present/window_pixels.h"
 #include "backends/window/present/x11_shm_presenter.h"
+#include "backends/window/x11_library.h"
 
 namespace pc {
 
@@ -106,8 +105,8 @@ class SurfacePresenter : public WindowPresenter {
         }
         sent_.clear();
         for (const ScreenRect& r : rects) {
-            sent_.push_back({p.x + r.x * p.scale, p.y + r.y * p.scale, r.w * p.scale,
-                             r.h * p.scale});
+            sent_.push_back(
+                {p.x + r.x * p.scale, p.y + r.y * p.scale, r.w * p.scale, r.h * p.scale});
         }
         SDL_UpdateWindowSurfaceRects(window_, sent_.data(), static_cast<int>(sent_.size()));
     }
@@ -170,23 +169,14 @@ bool gpu_may_draw() {
     // servers without one do not, and OpenGL on them is drawn on the processor). Asked on a
     // connection of its own, through the X library that SDL has loaded: loading OpenGL to ask
     // it would take longer than the whole start is to take.
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!x11) return true;
-    using Open = void* (*)(const char*);
-    using Query = int (*)(void*, const char*, int*, int*, int*);
-    using Close = int (*)(void*);
-    auto open = reinterpret_cast<Open>(dlsym(x11, "XOpenDisplay"));
-    auto query = reinterpret_cast<Query>(dlsym(x11, "XQueryExtension"));
-    auto close = reinterpret_cast<Close>(dlsym(x11, "XCloseDisplay"));
+    const X11Calls* x = x11_calls();
+    if (!x) return true;
     bool dri3 = true;
-    if (open && query && close) {
-        if (void* display = open(nullptr)) {
-            int opcode = 0, event = 0, error = 0;
-            dri3 = query(display, "DRI3", &opcode, &event, &error) != 0;
-            close(display);
-        }
+    if (Display* display = x->open_display(nullptr)) {
+        int opcode = 0, event = 0, error = 0;
+        dri3 = x->query_extension(display, "DRI3", &opcode, &event, &error) != 0;
+        x->close_display(display);
     }
-    dlclose(x11);
     return dri3;
 }
 

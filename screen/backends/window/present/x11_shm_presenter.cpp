@@ -1,6 +1,5 @@
 #include "backends/window/present/x11_shm_presenter.h"
 
-#include <dlfcn.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -14,53 +13,12 @@
 
 // Last: the X headers define macros (None, Status, True) that no other header expects.
 #include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XShm.h>
+
+#include "backends/window/x11_library.h"
 
 namespace pc {
 
 namespace {
-
-// The X calls, from the libraries that SDL's x11 driver has loaded and keeps while SDL runs.
-struct XCalls {
-    decltype(&XGetWindowAttributes) get_attributes;
-    decltype(&XCreateGC) create_gc;
-    decltype(&XFreeGC) free_gc;
-    decltype(&XSync) sync;
-    decltype(&XFlush) flush;
-    decltype(&XSetErrorHandler) set_error_handler;
-    decltype(&XShmQueryExtension) shm_query;
-    decltype(&XShmCreateImage) shm_create_image;
-    decltype(&XShmAttach) shm_attach;
-    decltype(&XShmDetach) shm_detach;
-    decltype(&XShmPutImage) shm_put_image;
-};
-
-template <typename F>
-bool load(void* library, const char* name, F& call) {
-    call = reinterpret_cast<F>(dlsym(library, name));
-    return call != nullptr;
-}
-
-std::optional<XCalls> load_calls() {
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    void* xext = dlopen("libXext.so.6", RTLD_NOW | RTLD_NOLOAD);
-    XCalls x{};
-    const bool all =
-        x11 && xext && load(x11, "XGetWindowAttributes", x.get_attributes) &&
-        load(x11, "XCreateGC", x.create_gc) && load(x11, "XFreeGC", x.free_gc) &&
-        load(x11, "XSync", x.sync) && load(x11, "XFlush", x.flush) &&
-        load(x11, "XSetErrorHandler", x.set_error_handler) &&
-        load(xext, "XShmQueryExtension", x.shm_query) &&
-        load(xext, "XShmCreateImage", x.shm_create_image) &&
-        load(xext, "XShmAttach", x.shm_attach) && load(xext, "XShmDetach", x.shm_detach) &&
-        load(xext, "XShmPutImage", x.shm_put_image);
-    if (x11) dlclose(x11);
-    if (xext) dlclose(xext);
-    if (!all) return std::nullopt;
-    return x;
-}
 
 // An attach that the display refuses comes back as an error, asynchronously.
 bool attach_refused = false;
@@ -77,7 +35,7 @@ std::optional<int> channel_shift(unsigned long mask) {
 
 class X11ShmPresenter : public WindowPresenter {
   public:
-    X11ShmPresenter(SDL_Window* window, Display* display, ::Window xwindow, const XCalls& x,
+    X11ShmPresenter(SDL_Window* window, Display* display, ::Window xwindow, const X11Calls& x,
                     const XWindowAttributes& attributes, int red, int green, int blue)
         : window_(window),
           display_(display),
@@ -89,9 +47,9 @@ class X11ShmPresenter : public WindowPresenter {
           green_(green),
           blue_(blue) {
         // A 32-bit deep window takes the bits beside the colours as its opacity.
-        const unsigned long colour_bits =
-            attributes.visual->red_mask | attributes.visual->green_mask |
-            attributes.visual->blue_mask;
+        const unsigned long colour_bits = attributes.visual->red_mask |
+                                          attributes.visual->green_mask |
+                                          attributes.visual->blue_mask;
         opaque_ = depth_ == 32 ? ~static_cast<std::uint32_t>(colour_bits) : 0;
         gc_ = x_.create_gc(display_, xwindow_, 0, nullptr);
     }
@@ -107,9 +65,9 @@ class X11ShmPresenter : public WindowPresenter {
     // The shared image at the window's size; false when the display refuses it.
     bool make_image(int width, int height) {
         release();
-        XImage* image = x_.shm_create_image(display_, visual_, static_cast<unsigned>(depth_),
-                                            ZPixmap, nullptr, &shm_, static_cast<unsigned>(width),
-                                            static_cast<unsigned>(height));
+        XImage* image =
+            x_.shm_create_image(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr,
+                                &shm_, static_cast<unsigned>(width), static_cast<unsigned>(height));
         if (!image) return false;
         const int native = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
         if (image->bits_per_pixel != 32 || image->byte_order != native) {
@@ -168,13 +126,12 @@ class X11ShmPresenter : public WindowPresenter {
         const std::vector<ScreenRect>& rects = shown_.take(fb, whole);
         if (rects.empty()) return;
         const Placement p = place(width, height);
-        const PixelBuffer out{reinterpret_cast<std::uint8_t*>(image_->data),
-                              image_->bytes_per_line, width, height};
+        const PixelBuffer out{reinterpret_cast<std::uint8_t*>(image_->data), image_->bytes_per_line,
+                              width, height};
         if (whole) {
             for (int y = 0; y < height; ++y) {
-                auto* row = reinterpret_cast<std::uint32_t*>(out.pixels +
-                                                             static_cast<std::ptrdiff_t>(y) *
-                                                                 out.pitch);
+                auto* row = reinterpret_cast<std::uint32_t*>(
+                    out.pixels + static_cast<std::ptrdiff_t>(y) * out.pitch);
                 std::fill_n(row, width, opaque_);
             }
         }
@@ -215,7 +172,7 @@ class X11ShmPresenter : public WindowPresenter {
     SDL_Window* window_;
     Display* display_;
     ::Window xwindow_;
-    XCalls x_;
+    X11Calls x_;
     Visual* visual_;
     int depth_;
     int red_, green_, blue_;  // each channel's shift
@@ -235,9 +192,9 @@ std::unique_ptr<WindowPresenter> make_x11_shm_presenter(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-    std::optional<XCalls> x = load_calls();
+    const X11Calls* x = x11_calls();
     Display* display = info.info.x11.display;
-    if (!x || !display || !x->shm_query(display)) return nullptr;
+    if (!x || !x->has_shm() || !display || !x->shm_query(display)) return nullptr;
     XWindowAttributes attributes{};
     // SDL gives a direct-colour window a colour map that passes each channel through, as it
     // writes its own surface's pixels.

@@ -1,4 +1,4 @@
-#include "backends/message/player_message.h"
+#include "backends/window/message/player_message.h"
 
 #include <unistd.h>
 

@@ -1,0 +1,45 @@
+// The few X calls the window makes itself (display loss, the display's wait, the shared-memory
+// presenter, the question whether a graphics processor draws, the window's icons), from the X
+// libraries that SDL's x11 driver has loaded. Include it last: the X headers define macros
+// (None, Status, True) that no other header expects.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+
+namespace pc {
+
+struct X11Calls {
+    // libX11
+    decltype(&XOpenDisplay) open_display;
+    decltype(&XCloseDisplay) close_display;
+    decltype(&XQueryExtension) query_extension;
+    decltype(&XDisplayString) display_string;
+    decltype(&XSetIOErrorHandler) set_io_error_handler;
+    decltype(&XSetErrorHandler) set_error_handler;
+    decltype(&XEventsQueued) events_queued;
+    decltype(&XNextRequest) next_request;
+    decltype(&XFlush) flush;
+    decltype(&XSync) sync;
+    decltype(&XGetWindowAttributes) get_attributes;
+    decltype(&XCreateGC) create_gc;
+    decltype(&XFreeGC) free_gc;
+    decltype(&XInternAtom) intern_atom;
+    decltype(&XChangeProperty) change_property;
+    // libXext's shared-memory images: all null when that library is not loaded
+    decltype(&XShmQueryExtension) shm_query;
+    decltype(&XShmCreateImage) shm_create_image;
+    decltype(&XShmAttach) shm_attach;
+    decltype(&XShmDetach) shm_detach;
+    decltype(&XShmPutImage) shm_put_image;
+
+    bool has_shm() const { return shm_put_image != nullptr; }
+};
+
+// The calls, looked up once SDL's x11 driver has loaded libX11 and kept loaded from then on (so
+// that a hook set with them outlives SDL's own hold); null before that and under another
+// driver. Asked again after a null, it looks again.
+const X11Calls* x11_calls();
+
+}  // namespace pc
