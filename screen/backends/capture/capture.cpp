@@ -34,6 +34,14 @@ Capture::Capture(const std::filesystem::path& file, int scale, int volume)
 
 Capture::~Capture() = default;
 
+bool capture_makes_video() {
+#ifdef DORVALEN_FFMPEG
+    return true;
+#else
+    return false;
+#endif
+}
+
 std::unique_ptr<CaptureSink> make_capture(const std::filesystem::path& file, int scale,
                                           int volume) {
     return std::make_unique<Capture>(file, scale, volume);

@@ -42,6 +42,9 @@ class CaptureSink {
 // ProgramEnd (status 1) with one line.
 std::unique_ptr<CaptureSink> make_capture(const std::filesystem::path& file, int scale, int volume);
 
+// Whether this build makes video (.webm, .mkv, .mp4) captures.
+bool capture_makes_video();
+
 class Capture : public CaptureSink {
   public:
     enum class Kind { Wav, Apng, Video };

@@ -40,18 +40,17 @@ std::string screenshot_stem(const std::string& title, const std::tm& at) {
     return stem + stamp;
 }
 
-std::string save_screenshot(const Framebuffer& fb, const std::array<Rgb, 16>& palette,
-                            const std::string& title) {
-    std::string error;
+std::filesystem::path new_capture_file(const std::string& title, const std::string& extension,
+                                       const char* what) {
     std::filesystem::path folder = screenshot_folder();
     if (folder.empty()) {
-        std::fprintf(stderr, "screenshot: neither XDG_DATA_HOME nor HOME is set\n");
+        std::fprintf(stderr, "%s: neither XDG_DATA_HOME nor HOME is set\n", what);
         return {};
     }
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec) {
-        std::fprintf(stderr, "screenshot: folder %s cannot be made: %s\n",
+        std::fprintf(stderr, "%s: folder %s cannot be made: %s\n", what,
                      printable(folder.string()).c_str(), ec.message().c_str());
         return {};
     }
@@ -59,19 +58,25 @@ std::string save_screenshot(const Framebuffer& fb, const std::array<Rgb, 16>& pa
     std::tm local{};
     localtime_r(&now, &local);
     const std::string first = screenshot_stem(title, local);
-    std::string stem = first;
-    std::filesystem::path file = folder / (stem + ".png");
+    std::filesystem::path file = folder / (first + extension);
     for (int n = 2; std::filesystem::exists(file, ec); ++n) {
-        stem = first + "-" + std::to_string(n);
-        file = folder / (stem + ".png");
+        file = folder / (first + "-" + std::to_string(n) + extension);
     }
+    return file;
+}
+
+std::string save_screenshot(const Framebuffer& fb, const std::array<Rgb, 16>& palette,
+                            const std::string& title) {
+    std::string error;
+    const std::filesystem::path file = new_capture_file(title, ".png", "screenshot");
+    if (file.empty()) return {};
     if (!write_png(file, fb, palette, error)) {
         std::fprintf(stderr, "screenshot %s: %s\n", printable(file.string()).c_str(),
                      error.c_str());
         return {};
     }
     std::fprintf(stderr, "screenshot saved as %s\n", printable(file.string()).c_str());
-    return stem;
+    return file.stem().string();
 }
 
 }  // namespace pc

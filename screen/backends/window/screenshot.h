@@ -4,6 +4,7 @@
 
 #include <array>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "formats/driver_file.h"
@@ -15,6 +16,12 @@ namespace pc {
 // error) when it could not be saved.
 std::string save_screenshot(const Framebuffer& fb, const std::array<Rgb, 16>& palette,
                             const std::string& title);
+
+// A file not there yet in the screenshots folder, named as a screenshot taken now with
+// `extension` (".wav"); empty, with a line on standard error that begins with `what`, when there
+// is no folder for it.
+std::filesystem::path new_capture_file(const std::string& title, const std::string& extension,
+                                       const char* what);
 
 // The title in lower-case words joined by '-', then the local time `at`: "DORVALEN GAME" at
 // 2026-12-22 10:57:03 gives "dorvalen-game-20261222-105703".

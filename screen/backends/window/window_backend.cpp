@@ -22,6 +22,7 @@
 #include "backends/window/display_wait.h"
 #include "backends/window/frame_pacing.h"
 #include "backends/window/key_map.h"
+#include "backends/window/live_capture.h"
 #include "backends/window/present/window_presenter.h"
 #include "backends/window/screenshot.h"
 #include "backends/window/sdl_session.h"
@@ -63,6 +64,7 @@ class WindowBackend : public Backend {
     void set_icon(const std::vector<IconImage>& images) override {
         set_window_icon(window_.get(), images);
     }
+    void run_ended(bool whole) override;
 
   private:
     void open_window();
@@ -124,6 +126,8 @@ class WindowBackend : public Backend {
     std::unique_ptr<DisplayWait> display_wait_;  // none: SDL's own waits
     // Opened at the first tone.
     WindowSpeaker speaker_;
+    // Ctrl+F6's and Ctrl+Alt+F5's.
+    LiveCaptures captures_;
 
     std::uint64_t shown_version_ = 0;  // of the framebuffer when it was last presented
     bool colours_changed_ = true;      // since the last present
@@ -158,7 +162,8 @@ WindowBackend::WindowBackend(const Settings& settings, const Framebuffer& fb, Ke
       settings_file_(settings.settings_file),
       input_(settings, keys, [this](const std::string& name) { return take_shot(name); }),
       session_(title_),
-      speaker_(title_, settings.volume) {
+      speaker_(title_, settings.volume),
+      captures_(title_, settings.volume, settings.capture_scale) {
     may_owe_ = !settings.record_file && !settings.input_script;
     stop_signals_.start_watcher();
     graphics_opened(palette_);
@@ -254,6 +259,7 @@ std::uint64_t WindowBackend::now_ms() {
 
 void WindowBackend::wait_until(std::uint64_t deadline_ms, std::uint64_t length_ms) {
     const Clock::time_point deadline = start_ + std::chrono::milliseconds(deadline_ms);
+    captures_.picture(fb_, now_ms());
     input_.begin(Recorder::Call::Delay, now_ms(), length_ms);
     // A delay after one that ended at once may end at once too, where no picture can be shown
     // before its end either: the program is never more than a refresh ahead of the host's
@@ -309,14 +315,18 @@ bool WindowBackend::owing(Clock::time_point now) {
 }
 
 void WindowBackend::set_tone(int hz) {
-    // A tone starts at the time the program has reached, as the sound log has it.
+    // A tone starts at the time the program has reached, as the sound log has it; a capture
+    // places it there, however late the wait for that time ends.
+    const std::uint64_t at = now_ms();
     pay_owed();
     speaker_.set_tone(hz);
+    captures_.tone(at, hz);
 }
 
 void WindowBackend::poll() {
     // Keys are tested at once even while a delay is owed: one that comes meanwhile waits for
     // the next test, less than a refresh later.
+    captures_.picture(fb_, now_ms());
     input_.begin(Recorder::Call::KeyTest, now_ms());
     handle_pending();
     input_.end(now_ms());
@@ -337,6 +347,7 @@ void WindowBackend::poll() {
 
 void WindowBackend::wait_for_key() {
     pay_owed();
+    captures_.picture(fb_, now_ms());
     input_.begin(Recorder::Call::KeyWait, now_ms());
     for (;;) {
         handle_pending();
@@ -366,6 +377,12 @@ void WindowBackend::graphics_opened(const std::array<Rgb, 16>& palette) {
     }
     colours_changed_ = true;
     ++palette_serial_;
+    captures_.set_palette(palette);
+}
+
+void WindowBackend::run_ended(bool /*whole*/) {
+    // A capture of a run cut short still shows what the player saw until then.
+    captures_.finish(fb_, now_ms());
 }
 
 void WindowBackend::handle_pending() {
@@ -444,6 +461,17 @@ void WindowBackend::handle(const SDL_Event& event) {
             if ((key.mod & KMOD_ALT) &&
                 (key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER)) {
                 if (!event.key.repeat) toggle_full_screen();
+                break;
+            }
+            // Ctrl+Alt+F5, or Ctrl+Shift+F5 where the desktop keeps Ctrl+Alt+F5 for switching
+            // consoles, as X servers do by default.
+            if ((key.mod & KMOD_CTRL) && (key.mod & (KMOD_ALT | KMOD_SHIFT)) &&
+                key.scancode == SDL_SCANCODE_F5) {
+                if (!event.key.repeat) captures_.toggle_video(fb_, now_ms());
+                break;
+            }
+            if ((key.mod & KMOD_CTRL) && key.scancode == SDL_SCANCODE_F6) {
+                if (!event.key.repeat) captures_.toggle_sound(now_ms());
                 break;
             }
             if ((key.mod & KMOD_CTRL) && key.scancode == SDL_SCANCODE_F5) {
