@@ -22,10 +22,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+source "$(dirname "$0")/rig.sh"
 
 [ -x "$game" ] || fail "no $game"
 for tool in Xvfb xdotool import compare convert ffmpeg od awk; do
@@ -45,12 +42,6 @@ says() {
     return 1
 }
 
-# A drive C: with the game installed, as setup leaves it.
-make_drive() {
-    mkdir -p "$1/WINDOWS/Dorvalen"
-    cp "$dist/SUPPORT/EGAVGA.bgi" "$dist/SUPPORT/TRIP.chr" "$1/WINDOWS/Dorvalen/"
-    : >"$1/WINDOWS/Dorvalen/DATA.DAT"
-}
 
 # The picture the window is to show at the end, from a headless run of the same keys.
 make_drive "$tmp/headless/drive"
@@ -75,16 +66,7 @@ shows() {
 
 make_drive "$tmp/drive"
 
-exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do
-    [ -s "$tmp/display" ] && break
-    sleep 0.1
-done
-[ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$tmp/display")"
+start_display "$tmp" 1920x1080x24
 
 env -u DORVALEN_VIDEO -u DORVALEN_INPUT -u DORVALEN_SHOTS -u DORVALEN_CLOCK -u DORVALEN_VOLUME \
     -u WAYLAND_DISPLAY ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \

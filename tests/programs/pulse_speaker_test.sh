@@ -24,10 +24,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+source "$(dirname "$0")/rig.sh"
 
 for tool in Xvfb xdotool pulseaudio pactl parec od awk; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -45,12 +42,7 @@ within_10s() {
     return 1
 }
 
-exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-within_10s test -s "$tmp/display" || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$tmp/display")"
+start_display "$tmp" 1280x1024x24
 
 mkdir -p "$tmp/pulse/home" "$tmp/pulse/run"
 HOME="$tmp/pulse/home" XDG_RUNTIME_DIR="$tmp/pulse/run" pulseaudio -n --daemonize=no \

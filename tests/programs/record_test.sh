@@ -20,17 +20,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+source "$(dirname "$0")/rig.sh"
 
-# A drive C: with the game installed, as setup leaves it.
-make_drive() {
-    mkdir -p "$1/WINDOWS/Dorvalen"
-    cp "$dist/SUPPORT/EGAVGA.bgi" "$dist/SUPPORT/TRIP.chr" "$1/WINDOWS/Dorvalen/"
-    : >"$1/WINDOWS/Dorvalen/DATA.DAT"
-}
 
 # run DIR SCRIPT [VAR=VALUE...]: the game headless in a folder of its own, keys from SCRIPT;
 # prints the exit status.

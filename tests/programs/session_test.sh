@@ -22,10 +22,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+source "$(dirname "$0")/rig.sh"
 
 for tool in Xvfb xdotool import convert compare; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -34,11 +31,6 @@ for tool in Xvfb xdotool import convert compare; do
     fi
 done
 
-make_drive() {
-    mkdir -p "$1/WINDOWS/Dorvalen"
-    cp "$dist/SUPPORT/EGAVGA.bgi" "$dist/SUPPORT/TRIP.chr" "$1/WINDOWS/Dorvalen/"
-    : >"$1/WINDOWS/Dorvalen/DATA.DAT"
-}
 
 # Waits up to $1 seconds for the command that follows to succeed.
 within() {
@@ -51,12 +43,7 @@ within() {
     return 1
 }
 
-exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-within 10 test -s "$tmp/display" || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
-export DISPLAY=":$(head -n 1 "$tmp/display")"
+start_display "$tmp" 1600x1200x24
 
 # start_window DIR [VAR=VALUE...]: the game in a window with folders of its own in DIR; sets
 # game_pid and wid.

@@ -17,10 +17,7 @@ cleanup() {
     rm -rf "$tmp"
 }
 trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+source "$(dirname "$0")/rig.sh"
 [ -x "$game" ] || fail "no $game"
 for tool in Xvfb python3; do
     command -v "$tool" >/dev/null 2>&1 ||
@@ -29,11 +26,6 @@ done
 python3 -c 'import ctypes; ctypes.CDLL("libXdamage.so.1")' 2>/dev/null ||
     { echo "skipped: no libXdamage"; exit 77; }
 
-make_drive() {
-    mkdir -p "$1/WINDOWS/Dorvalen"
-    cp "$dist/SUPPORT/EGAVGA.bgi" "$dist/SUPPORT/TRIP.chr" "$1/WINDOWS/Dorvalen/"
-    : >"$1/WINDOWS/Dorvalen/DATA.DAT"
-}
 clean_env=(env -u DORVALEN_VIDEO -u DORVALEN_INPUT -u DORVALEN_SHOTS -u DORVALEN_SOUND_LOG
     -u DORVALEN_CLOCK -u DORVALEN_VOLUME -u SDL_VIDEODRIVER -u SDL_AUDIODRIVER -u DISPLAY
     -u WAYLAND_DISPLAY)
@@ -60,15 +52,7 @@ timeout 120 "${clean_env[@]}" DORVALEN_VIDEO=headless DORVALEN_DRIVE_C="$tmp/hea
     DORVALEN_INPUT="$tmp/intro.keys" DORVALEN_SHOTS="$tmp/shots" "$game" 2>/dev/null
 [ $? -eq 3 ] || fail "the headless run of the intro did not end at the board's key wait"
 
-exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do
-    [ -s "$tmp/display" ] && break
-    sleep 0.1
-done
-[ -s "$tmp/display" ] || fail "Xvfb did not start: $(cat "$tmp/xvfb.log")"
+start_display "$tmp" 1024x768x24
 
 # A 1024x768 desktop takes the screen at scale 1.
 make_drive "$tmp/drive"

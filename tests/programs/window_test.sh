@@ -25,19 +25,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
+source "$(dirname "$0")/rig.sh"
 
 [ -x "$game" ] || fail "no $game"
 
-# A drive C: with the game installed, as setup leaves it.
-make_drive() {
-    mkdir -p "$1/WINDOWS/Dorvalen"
-    cp "$dist/SUPPORT/EGAVGA.bgi" "$dist/SUPPORT/TRIP.chr" "$1/WINDOWS/Dorvalen/"
-    : >"$1/WINDOWS/Dorvalen/DATA.DAT"
-}
 
 # The environment of every run: none of the caller's settings, no display unless given.
 clean_env=(env -u DORVALEN_VIDEO -u DORVALEN_INPUT -u DORVALEN_SHOTS -u DORVALEN_SOUND_LOG
@@ -115,22 +106,6 @@ says() {
         sleep 0.05
     done
     return 1
-}
-
-# Starts a display of size $2 that writes its log into folder $1; sets xvfb_pid and DISPLAY.
-start_display() {
-    mkdir -p "$1"
-    exec 3>"$1/display"
-    Xvfb -displayfd 3 -screen 0 "$2" -nolisten tcp >"$1/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    exec 3>&-
-    for _ in $(seq 100); do
-        [ -s "$1/display" ] && break
-        sleep 0.1
-    done
-    [ -s "$1/display" ] || fail "Xvfb did not start: $(cat "$1/xvfb.log")"
-    DISPLAY=":$(head -n 1 "$1/display")"
-    export DISPLAY
 }
 
 # Waits up to $2 seconds for process $1 to end.
