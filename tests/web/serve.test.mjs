@@ -137,7 +137,8 @@ function runServer(...args) {
         const done = (status) => resolve({ child, status, out, err });
         child.stdout.on('data', (d) => { out += d; if (out.includes('\n')) done(null); });
         child.stderr.on('data', (d) => { err += d; });
-        child.on('exit', (status) => done(status));
+        // 'close', not 'exit': a child's last lines may arrive after it has exited.
+        child.on('close', (status) => done(status));
     });
 }
 

@@ -241,8 +241,13 @@ test('a desktop page takes the largest whole scale, and full screen fills the sc
         });
     }
     await t.test('full screen at 1366x768: the picture as tall as the screen', async () => {
+        await page.setViewport({ width: 1366, height: 768 });
+        await resized(page, 1366);
         await page.click('#full-screen');
         await page.waitForFunction(() => document.fullscreenElement !== null);
+        // The page fits the picture on fullscreenchange, which Chromium may fire a frame after
+        // it sets fullscreenElement.
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
         const got = await layout(page);
         assert.ok(Math.abs(got.picture.height - got.viewport.height) <= 1, JSON.stringify(got));
         assert.ok(Math.abs(got.picture.width / got.picture.height - 4 / 3) < 0.01);
