@@ -13,7 +13,10 @@ Capture::Kind kind_of(const std::filesystem::path& file) {
     if (extension == ".png") return Capture::Kind::Apng;
 #ifdef DORVALEN_FFMPEG
     if (extension == ".webm" || extension == ".mkv" || extension == ".mp4") {
-        return Capture::Kind::Video;
+        const std::string missing = missing_video_library();
+        if (missing.empty()) return Capture::Kind::Video;
+        throw ProgramEnd{1, "capture " + file.string() + ": video (" + extension + ") needs " +
+                                missing + ", which is not installed"};
     }
 #endif
     // Settings let only these through; the rest need FFmpeg's libraries.
@@ -36,7 +39,7 @@ Capture::~Capture() = default;
 
 bool capture_makes_video() {
 #ifdef DORVALEN_FFMPEG
-    return true;
+    return missing_video_library().empty();
 #else
     return false;
 #endif

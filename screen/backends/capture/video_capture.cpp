@@ -68,19 +68,23 @@ bool load(void* library, const char* name, F& call) {
     return call != nullptr;
 }
 
-// The calls, or null when the libraries this build was made with are not on this machine.
-// Loaded once and kept: FFmpeg's libraries are not made to be unloaded.
-const AvCalls* av_calls() {
-    static const std::optional<AvCalls> calls = []() -> std::optional<AvCalls> {
-        void* util =
-            dlopen(library_name("avutil", LIBAVUTIL_VERSION_MAJOR).c_str(), RTLD_NOW | RTLD_GLOBAL);
-        void* codec = util ? dlopen(library_name("avcodec", LIBAVCODEC_VERSION_MAJOR).c_str(),
-                                    RTLD_NOW | RTLD_GLOBAL)
-                           : nullptr;
-        void* format = codec ? dlopen(library_name("avformat", LIBAVFORMAT_VERSION_MAJOR).c_str(),
-                                      RTLD_NOW | RTLD_GLOBAL)
-                             : nullptr;
-        if (!format) return std::nullopt;
+struct Loaded {
+    std::optional<AvCalls> calls;
+    std::string missing;  // the library not found, when one is not
+};
+
+// The calls, or the library this build was made with that is not on this machine. Loaded once
+// and kept: FFmpeg's libraries are not made to be unloaded.
+const Loaded& loaded() {
+    static const Loaded once = []() -> Loaded {
+        const std::string names[] = {library_name("avutil", LIBAVUTIL_VERSION_MAJOR),
+                                     library_name("avcodec", LIBAVCODEC_VERSION_MAJOR),
+                                     library_name("avformat", LIBAVFORMAT_VERSION_MAJOR)};
+        void* format = nullptr;
+        for (const std::string& name : names) {
+            format = dlopen(name.c_str(), RTLD_NOW | RTLD_GLOBAL);
+            if (!format) return {std::nullopt, name};
+        }
         AvCalls c{};
         // Each call from the library that holds it; dlsym on the last finds all three.
         void* l = format;
@@ -113,14 +117,14 @@ const AvCalls* av_calls() {
             load(l, "av_channel_layout_copy", c.av_channel_layout_copy) &&
             load(l, "av_frame_get_buffer", c.av_frame_get_buffer) &&
             load(l, "av_frame_make_writable", c.av_frame_make_writable);
-        if (!all) return std::nullopt;
-        return c;
+        if (!all) return {std::nullopt, names[2] + " of this build's version"};
+        return {c, ""};
     }();
-    return calls ? &*calls : nullptr;
+    return once;
 }
 
-// The calls, once render_video has found them.
-const AvCalls& av() { return *av_calls(); }
+// The calls, once kind_of has found them.
+const AvCalls& av() { return *loaded().calls; }
 
 }  // namespace
 
@@ -361,6 +365,8 @@ class VideoWriter {
 
 }  // namespace
 
+std::string missing_video_library() { return loaded().missing; }
+
 bool render_video(const FrameLog& log, const std::array<Rgb, 16>& palette,
                   const std::vector<ToneChange>& tones, std::uint64_t end_ms, int scale, int volume,
                   CaptureOutput& output) {
@@ -368,11 +374,7 @@ bool render_video(const FrameLog& log, const std::array<Rgb, 16>& palette,
     // 4:2:0 colour is shared by two by two pixels: whole blocks of two keep it to one colour.
     if (extension == ".mp4" && scale % 2 != 0) scale *= 2;
     const std::uint64_t length_ms = end_ms + kFinalHoldMs;
-    if (!av_calls()) {
-        return output.refuse("video needs FFmpeg's libraries (" +
-                             library_name("avcodec", LIBAVCODEC_VERSION_MAJOR) +
-                             "), which are not installed");
-    }
+    if (!loaded().calls) return output.refuse("video needs " + loaded().missing);
     av().av_log_set_level(AV_LOG_ERROR);
     VideoWriter writer(output);
     if (!writer.open(extension, kScreenWidth * scale, kScreenHeight * scale)) return false;
