@@ -187,6 +187,7 @@ struct PulseSpeaker::Stream : StreamControl {
             case PA_CONTEXT_FAILED:
             case PA_CONTEXT_TERMINATED:
                 self->set_phase(Phase::Failed);
+                pa.signal(self->loop, 0);  // a wait for the server's word ends
                 break;
             default:
                 break;
@@ -246,6 +247,7 @@ struct PulseSpeaker::Stream : StreamControl {
             case PA_STREAM_FAILED:
             case PA_STREAM_TERMINATED:
                 self->speaker.lost();
+                self->pa.signal(self->loop, 0);  // a wait for the server's word ends
                 break;
             default:
                 break;
@@ -311,7 +313,7 @@ struct PulseSpeaker::Stream : StreamControl {
         pa_operation* o = pa.stream_update_timing_info(stream, &Stream::on_timing, this);
         if (!o) return std::nullopt;
         pa.operation_unref(o);
-        while (!timing_told && stream) pa.wait(loop);
+        while (!timing_told && stream && !failed()) pa.wait(loop);
         const pa_timing_info* t = stream ? pa.stream_get_timing_info(stream) : nullptr;
         if (!t) return std::nullopt;
         const auto at =
