@@ -42,8 +42,8 @@ class CaptureSink {
 // ProgramEnd (status 1) with one line.
 std::unique_ptr<CaptureSink> make_capture(const std::filesystem::path& file, int scale, int volume);
 
-// Whether this build makes video (.webm, .mkv, .mp4) captures on this machine: built with
-// FFmpeg's headers, and its libraries installed.
+// Whether video (.webm, .mkv, .mp4) captures can be made: in a build with FFmpeg's headers, on
+// a host where their libraries load (loading them, the first time).
 bool capture_makes_video();
 
 class Capture : public CaptureSink {
@@ -76,11 +76,7 @@ bool render_apng(const FrameLog& frames, const std::array<Rgb, 16>& palette, std
                  int scale, CaptureOutput& output);
 bool render_wav(const std::vector<ToneChange>& tones, std::uint64_t end_ms, int volume,
                 CaptureOutput& output);
-// The name of the FFmpeg library a video needs and this machine lacks; empty when it has
-// them all. Only in a build with FFmpeg's headers.
-std::string missing_video_library();
-// .webm, .mkv or .mp4, by the output's name; only in a build with FFmpeg's headers, on a
-// machine with its libraries.
+// .webm, .mkv or .mp4, by the output's name; only in a build with FFmpeg's libraries.
 bool render_video(const FrameLog& frames, const std::array<Rgb, 16>& palette,
                   const std::vector<ToneChange>& tones, std::uint64_t end_ms, int scale, int volume,
                   CaptureOutput& output);

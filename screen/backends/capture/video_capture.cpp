@@ -1,137 +1,26 @@
 // Pictures and sound as a video through FFmpeg's libraries: 60 pictures a second, each the
 // screen as it stands at its moment, enlarged to whole blocks; lossless VP9 in .webm (with
 // Opus), lossless H.264 of RGB in .mkv (with FLAC), H.264 of high quality in .mp4 (with AAC).
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-}
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "backends/capture/capture.h"
 #include "backends/capture/capture_output.h"
+#include "backends/capture/ffmpeg_library.h"
 #include "backends/capture/speaker_track.h"
 
 namespace pc {
-namespace {
-
-// FFmpeg's libraries, loaded when a video is rendered and not before: linked, they and the
-// hundred libraries they bring would be loaded and relocated at every start of the program,
-// some 30 ms of a core, and a player's machine without them could not run it at all.
-struct AvCalls {
-    decltype(&::av_strerror) av_strerror;
-    decltype(&::avcodec_free_context) avcodec_free_context;
-    decltype(&::av_frame_free) av_frame_free;
-    decltype(&::av_packet_free) av_packet_free;
-    decltype(&::av_freep) av_freep;
-    decltype(&::avio_context_free) avio_context_free;
-    decltype(&::avformat_free_context) avformat_free_context;
-    decltype(&::avformat_alloc_output_context2) avformat_alloc_output_context2;
-    decltype(&::av_malloc) av_malloc;
-    decltype(&::avio_alloc_context) avio_alloc_context;
-    decltype(&::avcodec_find_encoder_by_name) avcodec_find_encoder_by_name;
-    decltype(&::avcodec_alloc_context3) avcodec_alloc_context3;
-    decltype(&::av_opt_set) av_opt_set;
-    decltype(&::avcodec_open2) avcodec_open2;
-    decltype(&::av_channel_layout_default) av_channel_layout_default;
-    decltype(&::avformat_new_stream) avformat_new_stream;
-    decltype(&::avcodec_parameters_from_context) avcodec_parameters_from_context;
-    decltype(&::avformat_write_header) avformat_write_header;
-    decltype(&::av_packet_alloc) av_packet_alloc;
-    decltype(&::avcodec_send_frame) avcodec_send_frame;
-    decltype(&::avcodec_receive_packet) avcodec_receive_packet;
-    decltype(&::av_packet_rescale_ts) av_packet_rescale_ts;
-    decltype(&::av_interleaved_write_frame) av_interleaved_write_frame;
-    decltype(&::av_write_trailer) av_write_trailer;
-    decltype(&::avio_flush) avio_flush;
-    decltype(&::av_log_set_level) av_log_set_level;
-    decltype(&::av_frame_alloc) av_frame_alloc;
-    decltype(&::av_channel_layout_copy) av_channel_layout_copy;
-    decltype(&::av_frame_get_buffer) av_frame_get_buffer;
-    decltype(&::av_frame_make_writable) av_frame_make_writable;
-};
-
-std::string library_name(const char* stem, int major) {
-    return "lib" + std::string(stem) + ".so." + std::to_string(major);
-}
-
-template <typename F>
-bool load(void* library, const char* name, F& call) {
-    call = reinterpret_cast<F>(dlsym(library, name));
-    return call != nullptr;
-}
-
-struct Loaded {
-    std::optional<AvCalls> calls;
-    std::string missing;  // the library not found, when one is not
-};
-
-// The calls, or the library this build was made with that is not on this machine. Loaded once
-// and kept: FFmpeg's libraries are not made to be unloaded.
-const Loaded& loaded() {
-    static const Loaded once = []() -> Loaded {
-        const std::string names[] = {library_name("avutil", LIBAVUTIL_VERSION_MAJOR),
-                                     library_name("avcodec", LIBAVCODEC_VERSION_MAJOR),
-                                     library_name("avformat", LIBAVFORMAT_VERSION_MAJOR)};
-        void* format = nullptr;
-        for (const std::string& name : names) {
-            format = dlopen(name.c_str(), RTLD_NOW | RTLD_GLOBAL);
-            if (!format) return {std::nullopt, name};
-        }
-        AvCalls c{};
-        // Each call from the library that holds it; dlsym on the last finds all three.
-        void* l = format;
-        const bool all =
-            load(l, "av_strerror", c.av_strerror) &&
-            load(l, "avcodec_free_context", c.avcodec_free_context) &&
-            load(l, "av_frame_free", c.av_frame_free) &&
-            load(l, "av_packet_free", c.av_packet_free) && load(l, "av_freep", c.av_freep) &&
-            load(l, "avio_context_free", c.avio_context_free) &&
-            load(l, "avformat_free_context", c.avformat_free_context) &&
-            load(l, "avformat_alloc_output_context2", c.avformat_alloc_output_context2) &&
-            load(l, "av_malloc", c.av_malloc) &&
-            load(l, "avio_alloc_context", c.avio_alloc_context) &&
-            load(l, "avcodec_find_encoder_by_name", c.avcodec_find_encoder_by_name) &&
-            load(l, "avcodec_alloc_context3", c.avcodec_alloc_context3) &&
-            load(l, "av_opt_set", c.av_opt_set) && load(l, "avcodec_open2", c.avcodec_open2) &&
-            load(l, "av_channel_layout_default", c.av_channel_layout_default) &&
-            load(l, "avformat_new_stream", c.avformat_new_stream) &&
-            load(l, "avcodec_parameters_from_context", c.avcodec_parameters_from_context) &&
-            load(l, "avformat_write_header", c.avformat_write_header) &&
-            load(l, "av_packet_alloc", c.av_packet_alloc) &&
-            load(l, "avcodec_send_frame", c.avcodec_send_frame) &&
-            load(l, "avcodec_receive_packet", c.avcodec_receive_packet) &&
-            load(l, "av_packet_rescale_ts", c.av_packet_rescale_ts) &&
-            load(l, "av_interleaved_write_frame", c.av_interleaved_write_frame) &&
-            load(l, "av_write_trailer", c.av_write_trailer) &&
-            load(l, "avio_flush", c.avio_flush) &&
-            load(l, "av_log_set_level", c.av_log_set_level) &&
-            load(l, "av_frame_alloc", c.av_frame_alloc) &&
-            load(l, "av_channel_layout_copy", c.av_channel_layout_copy) &&
-            load(l, "av_frame_get_buffer", c.av_frame_get_buffer) &&
-            load(l, "av_frame_make_writable", c.av_frame_make_writable);
-        if (!all) return {std::nullopt, names[2] + " of this build's version"};
-        return {c, ""};
-    }();
-    return once;
-}
-
-// The calls, once kind_of has found them.
-const AvCalls& av() { return *loaded().calls; }
-
-}  // namespace
 
 namespace {
 
 constexpr int kFps = 60;
 constexpr int kRate = ToneGenerator::kSampleRate;
+
+// Loaded before a capture is taken as a video (Capture's kind).
+const FFmpegCalls& av() { return *ffmpeg_calls(); }
 
 std::string why(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -365,8 +254,6 @@ class VideoWriter {
 
 }  // namespace
 
-std::string missing_video_library() { return loaded().missing; }
-
 bool render_video(const FrameLog& log, const std::array<Rgb, 16>& palette,
                   const std::vector<ToneChange>& tones, std::uint64_t end_ms, int scale, int volume,
                   CaptureOutput& output) {
@@ -374,7 +261,6 @@ bool render_video(const FrameLog& log, const std::array<Rgb, 16>& palette,
     // 4:2:0 colour is shared by two by two pixels: whole blocks of two keep it to one colour.
     if (extension == ".mp4" && scale % 2 != 0) scale *= 2;
     const std::uint64_t length_ms = end_ms + kFinalHoldMs;
-    if (!loaded().calls) return output.refuse("video needs " + loaded().missing);
     av().av_log_set_level(AV_LOG_ERROR);
     VideoWriter writer(output);
     if (!writer.open(extension, kScreenWidth * scale, kScreenHeight * scale)) return false;
