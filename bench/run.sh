@@ -43,6 +43,9 @@ first_frame_limit_ms=50
 # browser: on time within 0.5% alone on its core, within 1% beside four busy loops.
 intro_quiet_ms=$(awk -v n=$intro_nominal_ms 'BEGIN { printf "%.0f", n * 0.005 }')
 intro_loaded_ms=$(awk -v n=$intro_nominal_ms 'BEGIN { printf "%.0f", n * 0.01 }')
+# A tone sounds within 5 ms of the program's call, by the sound server's own reckoning of when
+# its first sample plays.
+tone_start_limit_ms=5
 # A key during a sweep shows within the sweep's step and one refresh.
 sweep1_key_limit_ms=25.7
 sweep2_key_limit_ms=36.7
@@ -70,7 +73,8 @@ trap 'rm -rf "$tmp"' EXIT
 say "building the Release benchmarks in $build (log: $build/bench-build.log)"
 mkdir -p "$build"
 if ! { cmake -S "$root" -B "$build" -G "Unix Makefiles" -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build "$build" -j"$(nproc)" --target benchmarks setup_benchmarks game setup; } \
+       cmake --build "$build" -j"$(nproc)" --target benchmarks setup_benchmarks game setup \
+           tone_start; } \
     >"$build/bench-build.log" 2>&1; then
     tail -n 30 "$build/bench-build.log" >&2
     if grep -q "No rule to make target '.*benchmarks'" "$build/bench-build.log"; then
@@ -434,6 +438,23 @@ else
     else
         row "the game and setup in their windows on PulseAudio (Xvfb)" \
             "n/a (no pulseaudio: tools/packages.sh TEST_PACKAGES)" "" "—"
+    fi
+    # The stream's first tone is shown beside the others, not held to the limit: it opens the
+    # stream on a null sink that has rendered 2 s ahead while idle and takes back only the new
+    # period's worth (a sound card's sink takes back what it rendered); every later tone is
+    # played by the open stream.
+    if command -v pulseaudio >/dev/null; then
+        line=$(grep '^tone start:' "$tmp/window-pulse.out" | head -n 1 || true)
+        first=$(sed -n 's/^first tone: \([0-9.-]*\) ms$/\1/p' "$tmp/window-pulse.out")
+        what="a tone's start after the program's call, PulseAudio with a null sink"
+        limit="worst ≤ $tone_start_limit_ms ms (each tone after the stream's first)"
+        worst=$(sed -n 's/.*worst \([0-9.]*\) ms.*/\1/p' <<<"$line")
+        if [ -n "$worst" ]; then
+            row "$what" "${line#tone start: }; the stream's first ${first:-?} ms" "$limit" \
+                "$(verdict "$worst <= $tone_start_limit_ms")"
+        else
+            row "$what" "n/a (window bench: ${line:-no figure})" "$limit" NO
+        fi
     fi
     # The intro's length and the keys in its sweeps, from the run without a sound device.
     no_figure="n/a (window bench: $(tail -n 1 "$tmp/window-none.err" 2>/dev/null))"

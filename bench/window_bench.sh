@@ -11,7 +11,8 @@
 # Xvfb draws in software on the CPU, as OpenGL on it does (llvmpipe); its desktop is 1280x1024,
 # which puts the screen at scale 1. SOUND is the sound device the programs have: none, SDL's
 # dummy device ("dummy"), or a PulseAudio server of the run's own with a null sink ("pulse"),
-# whose CPU on each screen is measured too; the key-to-frame times only without one.
+# whose CPU on each screen is measured too, and how soon a tone sounds on it; the key-to-frame
+# times only without one.
 # Usage: bench/window_bench.sh [DIST_DIR [SOUND]]  (default build/dist, none)
 set -eu
 
@@ -230,6 +231,17 @@ measure "setup summary" 3
 keys space
 stop_program
 
+# --- how soon a tone sounds on the server ------------------------------------------------------
+# The window's speaker alone (bench/tone_start.cpp), its beeps after silences of 0.1 to 2.5 s,
+# each one's start as the server's sink reckons it: when its first sample plays.
+core=${DORVALEN_BENCH_CORE:-$(($(nproc) - 1))}
+tone_start=${DORVALEN_TONE_START:-$dist/../tone_start}
+if [ "$sound" = pulse ] && [ -x "$tone_start" ]; then
+    env "${sound_env[@]}" taskset -c "$core" "$tone_start" >"$tmp/tone" 2>"$tmp/tone.err" ||
+        echo "tone start: $(tail -n 1 "$tmp/tone.err")"
+    grep -E '^(first tone|tone start):' "$tmp/tone" || true
+fi
+
 # --- key to frame on the board ----------------------------------------------------------------
 [ "$sound" = none ] || exit 0
 drive=$tmp/latency-drive
@@ -247,7 +259,6 @@ sort -n "$tmp/latency" | awk '{ ms[NR] = $1 } END {
 
 # --- the intro as the player sees it, and keys during its sweeps ------------------------------
 # The last core, shared with the busy loops under load; the runs are short, each a game of its own.
-core=${DORVALEN_BENCH_CORE:-$(($(nproc) - 1))}
 drive=$tmp/intro-drive
 mkdir -p "$drive/WINDOWS/Dorvalen"
 cp "$dist/SUPPORT/EGAVGA.bgi" "$dist/SUPPORT/TRIP.chr" "$drive/WINDOWS/Dorvalen/"

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # GAME.EXE's speaker on a real PulseAudio server of the test's own (a null sink, whose monitor is
 # recorded): no stream before the first tone; a beep at 2589 Hz on the server; and the stream
-# closed again once the beep has played and rested, so the server has nothing of ours to serve
-# in silence. How long the beep lasts and its fades are left to the window test and the tone's
-# own tests: an idle null sink renders far ahead of the clock and takes back only its new
-# period of that when a stream starts, so its monitor shows a tone after a silence late, its
-# start cut off.
+# corked once the beep has played, so the server has nothing of ours to play in silence. How
+# long the beep lasts and its fades are left to the window test and the tone's own tests: a
+# null sink's monitor does not show what a sink takes back and renders anew when a stream
+# starts, so it shows a tone's start cut off.
 # Usage: pulse_speaker_test.sh DIST_DIR
 set -u
 
@@ -55,7 +54,8 @@ export PULSE_SERVER="unix:$tmp/pulse/socket"
 # Sink inputs: the game's streams.
 streams() { pactl list short sink-inputs | wc -l; }
 
-parec -d speaker.monitor --raw --format=s16le --rate=48000 --channels=1 >"$tmp/heard.raw" &
+parec -d speaker.monitor --raw --format=s16le --rate=48000 --channels=1 --latency-msec=20 \
+    >"$tmp/heard.raw" &
 record_pid=$!
 
 mkdir -p "$tmp/drive/WINDOWS/Dorvalen"
@@ -82,10 +82,16 @@ beeped() { grep -q ' 0$' "$tmp/sound.log" 2>/dev/null; }
 within_10s beeped || fail "the game did not beep on q: $(cat "$tmp/sound.log" 2>/dev/null)"
 [ "$(awk '$2 == 2589' "$tmp/sound.log" | wc -l)" -eq 1 ] ||
     fail "the sound log: $(cat "$tmp/sound.log")"
-# The stream is closed once the beep has played and rested.
-closed() { [ "$(streams)" -eq 0 ]; }
-within_10s closed || fail "the game's stream is still on the server 10 s after its beep"
+# The stream is corked once the beep has played.
+corked() { [ "$(streams)" -eq 1 ] && pactl list sink-inputs | grep -q "Corked: yes"; }
+within_10s corked || fail "the game's stream still plays 10 s after its beep"
 
+# What the server played has reached the recording: a tone, then 100 ms of silence.
+heard() {
+    od -An -v -td2 -w2 "$tmp/heard.raw" |
+        awk '$1 != 0 { tone = 1; quiet = 0; next } tone { quiet++ } END { exit !(quiet > 4800) }'
+}
+within_10s heard || fail "the server's monitor recorded no tone and silence after it"
 kill "$record_pid"
 wait "$record_pid" 2>/dev/null
 record_pid=""
@@ -111,4 +117,4 @@ status=$?
 game_pid=""
 [ "$status" -eq 0 ] || fail "the game ended with $status on SIGTERM: $(cat "$tmp/err")"
 echo "speaker test passed: no stream before the first tone, a beep at $hz Hz on the server," \
-    "its stream closed after it"
+    "its stream corked after it"

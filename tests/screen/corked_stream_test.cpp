@@ -1,5 +1,6 @@
 // The speaker's stream on a sound server: corked while nothing sounds, uncorked with a buffer
-// written for a tone, drained once a fade out is written and corked only when it has played.
+// written for a tone, drained once a fade out is written and corked only when it has played,
+// and kept for the next tone.
 #include "backends/window/sound/corked_stream.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ using pc::CorkedStream;
 using pc::ToneGenerator;
 
 // The server's side, as calls: "open", "close", "w480" a write of 480 samples, "play",
-// "cork", "drain", "cancel" (the drain), "rest", "unrest"; and what a cork would cut.
+// "cork", "drain", "cancel" (the drain); and what a cork would cut.
 class RecordedStream : public pc::StreamControl {
   public:
     std::size_t room = 480;
@@ -42,8 +43,6 @@ class RecordedStream : public pc::StreamControl {
     }
     void drain() override { note("drain"); }
     void cancel_drain() override { note("cancel"); }
-    void rest() override { note("rest"); }
-    void cancel_rest() override { note("unrest"); }
 
   private:
     void check_cut() {
@@ -53,12 +52,12 @@ class RecordedStream : public pc::StreamControl {
     bool playing = false;
 };
 
-TEST(CorkedStream, CorkedOrClosedWhileNothingSounds) {
+TEST(CorkedStream, CorkedWhileNothingSounds) {
     static_assert(ToneGenerator::kRampSamples > 64 && ToneGenerator::kRampSamples < 240);
     struct Case {
         const char* what;
         // "tone HZ", "ready" (the stream asked for is there), "ask N" (the server asks for N
-        // samples), "drained", "rested", "lost"
+        // samples), "drained", "lost"
         std::vector<std::string> events;
         std::string calls;
         CorkedStream::State last;
@@ -70,21 +69,21 @@ TEST(CorkedStream, CorkedOrClosedWhileNothingSounds) {
          {"tone 440", "ready"},
          "open w480 play",
          State::Playing},
-        {"a tone, its stop, the drain and the rest",
-         {"tone 440", "ready", "ask 240", "tone 0", "ask 240", "drained", "rested"},
-         "open w480 play w240 w240 drain cork rest close",
-         State::Closed},
+        {"a tone, its stop and the drain: corked, not closed",
+         {"tone 440", "ready", "ask 240", "tone 0", "ask 240", "drained"},
+         "open w480 play w240 w240 drain cork",
+         State::Corked},
         {"a tone stopped before its stream is there",
-         {"tone 440", "tone 0", "ready", "rested"},
-         "open rest close",
-         State::Closed},
+         {"tone 440", "tone 0", "ready"},
+         "open",
+         State::Corked},
         {"a fade out longer than what the server asks for",
          {"tone 440", "ready", "tone 0", "ask 64", "ask 64", "drained"},
-         "open w480 play w64 w64 drain cork rest",
+         "open w480 play w64 w64 drain cork",
          State::Corked},
         {"requests while the fade out plays write nothing",
          {"tone 200", "ready", "tone 0", "ask 240", "ask 240", "drained"},
-         "open w480 play w240 drain cork rest",
+         "open w480 play w240 drain cork",
          State::Corked},
         {"a tone again while the fade out plays",
          {"tone 440", "ready", "ask 240", "tone 0", "ask 240", "tone 880", "ask 240"},
@@ -100,12 +99,12 @@ TEST(CorkedStream, CorkedOrClosedWhileNothingSounds) {
          State::Playing},
         {"a frequency nobody hears", {"tone 5", "ask 240"}, "", State::Closed},
         {"a tone while corked plays on the same stream",
-         {"tone 300", "ready", "tone 0", "ask 240", "drained", "tone 300", "rested"},
-         "open w480 play w240 drain cork rest unrest w480 play",
+         {"tone 300", "ready", "tone 0", "ask 240", "drained", "tone 300"},
+         "open w480 play w240 drain cork w480 play",
          State::Playing},
-        {"a tone after the stream was closed opens another",
-         {"tone 300", "ready", "tone 0", "ask 240", "drained", "rested", "tone 300", "ready"},
-         "open w480 play w240 drain cork rest close open w480 play",
+        {"a tone after the corked stream was lost opens another",
+         {"tone 300", "ready", "tone 0", "ask 240", "drained", "lost", "tone 300", "ready"},
+         "open w480 play w240 drain cork close open w480 play",
          State::Playing},
         {"a stream lost while its fade out plays, and a tone",
          {"tone 440", "ready", "tone 0", "ask 240", "lost", "drained", "ready", "tone 500"},
@@ -129,8 +128,6 @@ TEST(CorkedStream, CorkedOrClosedWhileNothingSounds) {
                 speaker.requested(n);
             } else if (verb == "drained") {
                 speaker.drained();
-            } else if (verb == "rested") {
-                speaker.rested();
             } else if (verb == "lost") {
                 speaker.lost();
             }

@@ -11,7 +11,6 @@ void CorkedStream::set_tone(int hz) {
             stream_.open();
             break;
         case State::Corked:
-            stream_.cancel_rest();
             start();
             break;
         case State::Draining:
@@ -29,11 +28,7 @@ void CorkedStream::set_tone(int hz) {
 void CorkedStream::ready() {
     if (state_ != State::Opening) return;
     state_ = State::Corked;
-    if (tone_.silent()) {
-        stream_.rest();  // the tone that opened it stopped before it was there
-    } else {
-        start();
-    }
+    if (!tone_.silent()) start();  // else the tone that opened it stopped before it was there
 }
 
 void CorkedStream::start() {
@@ -52,13 +47,6 @@ void CorkedStream::drained() {
     if (state_ != State::Draining) return;
     stream_.cork(true);
     state_ = State::Corked;
-    stream_.rest();
-}
-
-void CorkedStream::rested() {
-    if (state_ != State::Corked) return;
-    stream_.close();
-    state_ = State::Closed;
 }
 
 void CorkedStream::lost() {

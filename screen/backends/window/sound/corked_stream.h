@@ -1,10 +1,10 @@
 // The speaker on a sound server's stream of its own, which costs nothing while nothing sounds.
-// A tone uncorks the stream with a buffer of samples written at once, so it starts with the
-// server's next period; once a buffer has carried the fade out to silence the stream is
-// drained, and corked when what was written has played, so no fade is ever cut. A corked
-// stream still holds the server's sink to the short period it asked for, so one that stays
-// silent for a while is closed, and opened anew by the next tone. The stream itself is behind
-// a seam: libpulse's in pulse_speaker.cpp, a record of the calls in the tests.
+// The first tone opens it; a tone uncorks it with a buffer of samples written at once, so it
+// starts with the server's next period; once a buffer has carried the fade out to silence the
+// stream is drained, and corked when what was written has played, so no fade is ever cut. It
+// stays open, corked, for the next tone: a stream opened anew starts its first tone late on
+// a sink that has rendered ahead while it was idle. The stream itself is behind a seam:
+// libpulse's in pulse_speaker.cpp, a record of the calls in the tests.
 #pragma once
 
 #include <cstddef>
@@ -30,9 +30,6 @@ class StreamControl {
     virtual void drain() = 0;
     // The drain asked for is not to be told after all.
     virtual void cancel_drain() = 0;
-    // CorkedStream::rested() is to be called once the stream has been corked a while.
-    virtual void rest() = 0;
-    virtual void cancel_rest() = 0;
 };
 
 class CorkedStream {
@@ -56,8 +53,6 @@ class CorkedStream {
     void requested(std::size_t count);
     // What was written before the drain has played.
     void drained();
-    // The stream has been corked a while.
-    void rested();
     // The stream failed: the next tone opens another.
     void lost();
 

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -19,13 +20,18 @@ namespace {
 
 // The stream's buffer, and how much of it the server asks for at a time while a tone plays:
 // a change of tone is heard within the buffer, and a tone wakes the program once a request.
-// A tone's start does not wait for either: its first buffer is written as it is uncorked.
+// The server's sink then renders 5 ms ahead ((buffer - 2 requests) / 2).
 constexpr int kBufferMs = 70;
 constexpr int kRequestMs = 30;
-// How long a stream stays corked before it is closed: through the pauses of a blink. A corked
-// stream holds the server's sink to the short period it asked for (the server renders silence
-// some 200 times a second for it); a closed one lets the sink sleep.
-constexpr int kRestMs = 750;
+// While corked the stream asks for a sink that renders 50 ms ahead, so that the server wakes
+// 20 times a second for it and not 200 (0.46% of a core in silence, against 0.06%), and
+// never more than a tone's first buffer: the uncorked stream's samples are mixed at once in
+// place of the silence rendered ahead, and the sink's period comes back to 5 ms within them.
+// A sink does not take back what it rendered when a stream asks for a shorter period, so a
+// period that grew while corked would hold the next tone back.
+constexpr int kCorkedBufferMs = 130;
+constexpr int kCorkedRequestMs = 15;
+static_assert((kCorkedBufferMs - 2 * kCorkedRequestMs) / 2 <= kBufferMs);
 // How long the first tone waits for the server to answer; a server slower than this is
 // waited for no more, and tones sound once it is there.
 constexpr auto kConnectWait = std::chrono::milliseconds(500);
@@ -61,8 +67,11 @@ struct PulseCalls {
     decltype(&pa_stream_cork) stream_cork;
     decltype(&pa_stream_trigger) stream_trigger;
     decltype(&pa_stream_drain) stream_drain;
-    decltype(&pa_context_rttime_new) rttime_new;
-    decltype(&pa_rtclock_now) rtclock_now;
+    decltype(&pa_stream_set_buffer_attr) stream_set_buffer_attr;
+    decltype(&pa_stream_update_timing_info) stream_update_timing_info;
+    decltype(&pa_stream_get_timing_info) stream_get_timing_info;
+    decltype(&pa_threaded_mainloop_wait) wait;
+    decltype(&pa_threaded_mainloop_signal) signal;
     decltype(&pa_stream_disconnect) stream_disconnect;
     decltype(&pa_stream_unref) stream_unref;
     decltype(&pa_operation_cancel) operation_cancel;
@@ -104,8 +113,11 @@ const PulseCalls* pulse_calls() {
                          load(l, "pa_stream_cork", p.stream_cork) &&
                          load(l, "pa_stream_trigger", p.stream_trigger) &&
                          load(l, "pa_stream_drain", p.stream_drain) &&
-                         load(l, "pa_context_rttime_new", p.rttime_new) &&
-                         load(l, "pa_rtclock_now", p.rtclock_now) &&
+                         load(l, "pa_stream_set_buffer_attr", p.stream_set_buffer_attr) &&
+                         load(l, "pa_stream_update_timing_info", p.stream_update_timing_info) &&
+                         load(l, "pa_stream_get_timing_info", p.stream_get_timing_info) &&
+                         load(l, "pa_threaded_mainloop_wait", p.wait) &&
+                         load(l, "pa_threaded_mainloop_signal", p.signal) &&
                          load(l, "pa_stream_disconnect", p.stream_disconnect) &&
                          load(l, "pa_stream_unref", p.stream_unref) &&
                          load(l, "pa_operation_cancel", p.operation_cancel) &&
@@ -175,6 +187,7 @@ struct PulseSpeaker::Stream : StreamControl {
             case PA_CONTEXT_FAILED:
             case PA_CONTEXT_TERMINATED:
                 self->set_phase(Phase::Failed);
+                pa.signal(self->loop, 0);  // a wait for the server's word ends
                 break;
             default:
                 break;
@@ -188,22 +201,34 @@ struct PulseSpeaker::Stream : StreamControl {
         if (!stream) return speaker.lost();
         pa.stream_set_state_callback(stream, &Stream::on_stream_state, this);
         pa.stream_set_write_callback(stream, &Stream::on_write, this);
-        pa_buffer_attr attr{};
-        attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = bytes_of_ms(kBufferMs);
-        attr.prebuf = static_cast<std::uint32_t>(-1);
-        attr.minreq = bytes_of_ms(kRequestMs);
-        attr.fragsize = static_cast<std::uint32_t>(-1);
+        const pa_buffer_attr attr = buffer(kCorkedBufferMs, kCorkedRequestMs);
         const auto flags =
             static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
+        written = 0;
         if (pa.stream_connect_playback(stream, nullptr, &attr, flags, nullptr, nullptr) != 0) {
             speaker.lost();
         }
     }
 
+    static pa_buffer_attr buffer(int ms, int request_ms) {
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.tlength = bytes_of_ms(ms);
+        attr.prebuf = static_cast<std::uint32_t>(-1);
+        attr.minreq = bytes_of_ms(request_ms);
+        attr.fragsize = static_cast<std::uint32_t>(-1);
+        return attr;
+    }
+
+    void set_buffer(int ms, int request_ms) {
+        const pa_buffer_attr attr = buffer(ms, request_ms);
+        if (pa_operation* o = pa.stream_set_buffer_attr(stream, &attr, nullptr, nullptr)) {
+            pa.operation_unref(o);
+        }
+    }
+
     void close() override {
         cancel_drain();
-        cancel_rest();
         if (!stream) return;
         // Its last words are not ours to hear.
         pa.stream_set_state_callback(stream, nullptr, nullptr);
@@ -222,6 +247,7 @@ struct PulseSpeaker::Stream : StreamControl {
             case PA_STREAM_FAILED:
             case PA_STREAM_TERMINATED:
                 self->speaker.lost();
+                self->pa.signal(self->loop, 0);  // a wait for the server's word ends
                 break;
             default:
                 break;
@@ -230,6 +256,12 @@ struct PulseSpeaker::Stream : StreamControl {
 
     static void on_write(pa_stream*, size_t bytes, void* self_) {
         static_cast<Stream*>(self_)->speaker.requested(bytes / 2);
+    }
+
+    static void on_timing(pa_stream*, int, void* self_) {
+        auto* self = static_cast<Stream*>(self_);
+        self->timing_told = true;
+        self->pa.signal(self->loop, 0);
     }
 
     static void on_drained(pa_stream*, int, void* self_) {
@@ -241,19 +273,29 @@ struct PulseSpeaker::Stream : StreamControl {
 
     std::size_t writable() override {
         const size_t bytes = pa.stream_writable_size(stream);
-        return bytes == static_cast<size_t>(-1) ? 0 : bytes / 2;
+        if (bytes == static_cast<size_t>(-1)) return 0;
+        // The corked stream's larger buffer is not filled: a tone's first buffer is the
+        // playing one's.
+        return std::min<std::size_t>(bytes, bytes_of_ms(kBufferMs)) / 2;
     }
     void write(const std::int16_t* samples, std::size_t count) override {
+        if (!uncorked) tone_index = written;  // the first sample of the tone to start
         pa.stream_write(stream, samples, count * 2, nullptr, 0, PA_SEEK_RELATIVE);
+        written += count * 2;
     }
     void cork(bool corked) override {
+        uncorked = !corked;
         if (pa_operation* o = pa.stream_cork(stream, corked ? 1 : 0, nullptr, nullptr)) {
             pa.operation_unref(o);
         }
-        if (corked) return;
+        if (corked) {
+            set_buffer(kCorkedBufferMs, kCorkedRequestMs);
+            return;
+        }
         // The server may ask for a little less than it waits for before it plays (2 bytes
         // less in PulseAudio 16): what was written plays at once all the same.
         if (pa_operation* o = pa.stream_trigger(stream, nullptr, nullptr)) pa.operation_unref(o);
+        set_buffer(kBufferMs, kRequestMs);
     }
     void drain() override { draining = pa.stream_drain(stream, &Stream::on_drained, this); }
     void cancel_drain() override {
@@ -262,21 +304,25 @@ struct PulseSpeaker::Stream : StreamControl {
         pa.operation_unref(draining);
         draining = nullptr;
     }
-    void rest() override {
-        cancel_rest();
-        resting = pa.rttime_new(context, pa.rtclock_now() + kRestMs * PA_USEC_PER_MSEC,
-                                &Stream::on_rested, this);
-    }
-    void cancel_rest() override {
-        if (resting) api->time_free(resting);
-        resting = nullptr;
-    }
 
-    static void on_rested(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self_) {
-        auto* self = static_cast<Stream*>(self_);
-        self->api->time_free(self->resting);
-        self->resting = nullptr;
-        self->speaker.rested();
+    // When the sample at `index` (bytes) plays, on the system clock, by the server's latest
+    // word; under libpulse's lock.
+    std::optional<std::chrono::system_clock::time_point> plays_at(std::int64_t index) {
+        if (!stream) return std::nullopt;
+        timing_told = false;
+        pa_operation* o = pa.stream_update_timing_info(stream, &Stream::on_timing, this);
+        if (!o) return std::nullopt;
+        pa.operation_unref(o);
+        while (!timing_told && stream && !failed()) pa.wait(loop);
+        const pa_timing_info* t = stream ? pa.stream_get_timing_info(stream) : nullptr;
+        if (!t) return std::nullopt;
+        const auto at =
+            std::chrono::system_clock::time_point(std::chrono::seconds(t->timestamp.tv_sec) +
+                                                  std::chrono::microseconds(t->timestamp.tv_usec));
+        const double ahead_us =
+            static_cast<double>(t->sink_usec) +
+            static_cast<double>(index - t->read_index) * 1e6 / (ToneGenerator::kSampleRate * 2);
+        return at + std::chrono::microseconds(static_cast<std::int64_t>(ahead_us));
     }
 
     const PulseCalls& pa;
@@ -286,7 +332,11 @@ struct PulseSpeaker::Stream : StreamControl {
     pa_context* context = nullptr;
     pa_stream* stream = nullptr;
     pa_operation* draining = nullptr;
-    pa_time_event* resting = nullptr;
+    std::int64_t written = 0;     // bytes, the stream's write index
+    std::int64_t tone_index = 0;  // where the latest tone to start begins
+    bool uncorked = false;
+    bool timing_told = false;
+    std::optional<std::chrono::system_clock::time_point> tone_called;
 
     std::mutex phase_mutex;
     std::condition_variable answered;
@@ -320,9 +370,31 @@ PulseSpeaker::~PulseSpeaker() {
 void PulseSpeaker::set_tone(int hz) {
     const PulseCalls& pa = stream_->pa;
     if (stream_->failed()) return;  // the server went away: silent from then on
+    const auto called = std::chrono::system_clock::now();
     pa.lock(stream_->loop);
+    const CorkedStream::State before = stream_->speaker.state();
     stream_->speaker.set_tone(hz);
+    const CorkedStream::State after = stream_->speaker.state();
+    if ((before == CorkedStream::State::Closed || before == CorkedStream::State::Corked) &&
+        (after == CorkedStream::State::Opening || after == CorkedStream::State::Playing)) {
+        stream_->tone_called = called;
+    }
     pa.unlock(stream_->loop);
+}
+
+std::optional<std::chrono::microseconds> PulseSpeaker::start_latency() {
+    const PulseCalls& pa = stream_->pa;
+    if (stream_->failed()) return std::nullopt;
+    pa.lock(stream_->loop);
+    std::optional<std::chrono::microseconds> latency;
+    if (stream_->tone_called) {
+        if (auto at = stream_->plays_at(stream_->tone_index)) {
+            latency =
+                std::chrono::duration_cast<std::chrono::microseconds>(*at - *stream_->tone_called);
+        }
+    }
+    pa.unlock(stream_->loop);
+    return latency;
 }
 
 }  // namespace pc
@@ -337,6 +409,7 @@ std::unique_ptr<PulseSpeaker> PulseSpeaker::open(const std::string&, int) { retu
 PulseSpeaker::PulseSpeaker(std::unique_ptr<Stream> stream) : stream_(std::move(stream)) {}
 PulseSpeaker::~PulseSpeaker() = default;
 void PulseSpeaker::set_tone(int) {}
+std::optional<std::chrono::microseconds> PulseSpeaker::start_latency() { return std::nullopt; }
 
 }  // namespace pc
 

@@ -4,7 +4,9 @@
 // answers there is no speaker here, and the window falls back to SDL's sound.
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace pc {
@@ -20,6 +22,10 @@ class PulseSpeaker {
 
     // The tone at `hz`, 0 for silence.
     void set_tone(int hz);
+    // How long after the call that started the latest tone (after silence) its first sample
+    // plays, by the server's word on its sink; nothing before one has or when the server does
+    // not say. For the bench.
+    std::optional<std::chrono::microseconds> start_latency();
 
     struct Stream;
 
