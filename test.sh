@@ -20,7 +20,9 @@ run_suite() {
 }
 
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVALEN_WERROR=ON -DDORVALEN_WEB=ON
-run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVALEN_SANITIZE=ON -DDORVALEN_WERROR=ON
+# Without video, so that the captures' animated-PNG fallback is tested as well.
+run_suite build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDORVALEN_SANITIZE=ON -DDORVALEN_WERROR=ON \
+    -DDORVALEN_VIDEO=OFF
 
 # The parsers and the winner list under libFuzzer, a few seconds each (tests/fuzz/run.sh).
 echo "== fuzzing in build-fuzz"

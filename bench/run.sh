@@ -363,13 +363,14 @@ window_rows() {
     why=$(tail -n 1 "$tmp/window-$sound.err" 2>/dev/null)
     no_figure="n/a (window bench: ${why:-no figure})"
     for program in game setup; do
-        ms=$(sed -n "s/^first frame, $program: \([0-9.-]*\) ms$/\1/p" "$out")
+        line=$(sed -n "s/^first frame, $program: //p" "$out")
+        ms=$(sed -n 's/^\([0-9.-]*\) ms.*/\1/p' <<<"$line")
         what="$program's start to its first picture in the window (Xvfb$device)"
         if [ -n "$ms" ] && [ "$ms" != "-1.0" ]; then
-            row "$what" "$ms ms" "≤ $first_frame_limit_ms ms" \
+            row "$what" "$line" "median ≤ $first_frame_limit_ms ms" \
                 "$(verdict "$ms <= $first_frame_limit_ms")"
         else
-            row "$what" "$no_figure" "≤ $first_frame_limit_ms ms" NO
+            row "$what" "$no_figure" "median ≤ $first_frame_limit_ms ms" NO
         fi
     done
     for screen in "${screens[@]}"; do

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # GAME.EXE and setup in real windows under Xvfb, as a player meets them: the time from each
-# program's start to its first frame; the CPU the game uses over its whole intro from its start;
+# program's start to its first frame (the median of five starts of its own); the CPU the game uses over its whole intro from its start;
 # the CPU of each screen that waits or blinks (the board, the winner announcement, the help
 # screen, "Incomplite game", the winner list, the quit dialog, and setup's welcome, thank-you,
 # progress and summary screens), 3 s each; and the time from a key's X event to the frame that
@@ -94,11 +94,12 @@ mkdir -p "$tmp/drive/WINDOWS/Dorvalen"
 cp "$dist/SUPPORT/EGAVGA.bgi" "$dist/SUPPORT/TRIP.chr" "$tmp/drive/WINDOWS/Dorvalen/"
 : >"$tmp/drive/WINDOWS/Dorvalen/DATA.DAT"
 
-# Starts program $2... as run $1 (in its own folder's directory, on drive $tmp/$1-drive or the
-# game's), timing its first frame; sets pid, wid, started (ns) and first_ms.
+# Starts program $2... as run $1 (in its own folder's directory, on drive $drive), timing its
+# first frame; sets pid, wid, started (ns) and first_ms.
 launch() {
     local name=$1
     shift
+    rm -f "$tmp/$name.first"
     started=$(date +%s%N)
     (cd "$(dirname "$1")" && env -u DORVALEN_VIDEO -u DORVALEN_INPUT -u DORVALEN_SHOTS \
         -u DORVALEN_SOUND_LOG "${sound_env[@]}" SDL_VIDEODRIVER=x11 DORVALEN_DRIVE_C="$drive" \
@@ -112,7 +113,22 @@ launch() {
     read -r pid first_ms <"$tmp/$name.first" || { echo "$name did not start" >&2; exit 1; }
     wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" | head -n 1)
     timeout 10 xdotool windowfocus --sync "$wid"
-    echo "first frame, $name: $first_ms ms"
+}
+
+# The first frame of program $2 over starts of its own, each ended once it shows, with nothing
+# else of the bench running: their median and range ("-1.0 ms" when a start showed none).
+first_starts=5
+first_frames() {
+    local name=$1 program=$2 times=()
+    for _ in $(seq $first_starts); do
+        launch "$name-start" "$program"
+        times+=("$first_ms")
+        stop_program
+    done
+    printf '%s\n' "${times[@]}" | sort -n | awk -v n="$name" '{ ms[NR] = $1 } END {
+        if (ms[1] < 0) { printf "first frame, %s: -1.0 ms\n", n; exit }
+        printf "first frame, %s: %.1f ms (median of %d starts, %.1f to %.1f ms)\n",
+               n, ms[int((NR + 1) / 2)], NR, ms[1], ms[NR] }'
 }
 
 # Nanoseconds on the CPU of every thread of process $1 (the program's by default).
@@ -142,6 +158,7 @@ keys() { xdotool key --delay 60 "$@"; }
 
 # --- the game, screen by screen ---------------------------------------------------------------
 drive=$tmp/drive
+first_frames game "$game"
 [ -n "$server_pid" ] && server_start=$(cpu_ns "$server_pid")
 launch game "$game"
 hz=$(getconf CLK_TCK)
@@ -193,6 +210,9 @@ keys Tab Return
 stop_program
 
 # --- setup, on a new drive --------------------------------------------------------------------
+drive=$tmp/first-setup-drive
+mkdir -p "$drive"
+first_frames setup "$dist/setup"
 drive=$tmp/setup-drive
 mkdir -p "$drive"
 launch setup "$dist/setup"

@@ -3,9 +3,11 @@
 
 Watches the X display for the program's window to be mapped, then reads the window's pixels at
 each change of its picture (Damage) until one is not black: the first picture the program
-presents, not the window's own black as it is mapped. Prints one line "PID MS": the program's
-process id and the milliseconds from its start to that picture's change (-1 when none came
-within 20 s), then waits for the program to end and ends with its status.
+presents, not the window's own black as it is mapped. A change is timed when it is read; a
+picture found by a read during which another change came is timed at that read's end. Prints
+one line "PID MS": the program's process id and the milliseconds from its start (before its
+exec) to that picture's change (-1 when none came within 20 s), then waits for the program to
+end and ends with its status.
 Usage: window_first_frame.py PROGRAM
 """
 import ctypes
@@ -20,6 +22,7 @@ SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 MAP_NOTIFY = 19
 Z_PIXMAP = 2
 ALL_PLANES = (1 << 64) - 1
+QUEUED_ALREADY = 0
 
 
 class XImage(ctypes.Structure):
@@ -57,6 +60,16 @@ def shows_a_picture(display, window):
     return any(pixels[i::4].strip(b"\0") for i in range(3))
 
 
+def changes_queued(display, damage_event):
+    """Whether a change of a picture is among the events already read from the display."""
+    event = XEvent()
+    queued = False
+    while xlib.XEventsQueued(display, QUEUED_ALREADY):
+        xlib.XNextEvent(display, ctypes.byref(event))
+        queued = queued or event.type == damage_event
+    return queued
+
+
 def first_frame(display, damage_event, start, limit=20.0):
     fd = xlib.XConnectionNumber(display)
     event = XEvent()
@@ -73,6 +86,10 @@ def first_frame(display, damage_event, start, limit=20.0):
             elif window is not None and event.type == damage_event:
                 changed = time.monotonic()  # the last of those read: no later than the picture
         if changed is not None and shows_a_picture(display, window):
+            # A change that came while the pixels were read may be the one they show, newer
+            # than the change read before: the picture is then timed at the read's end.
+            if changes_queued(display, damage_event):
+                changed = time.monotonic()
             return (changed - start) * 1000
         select.select([fd], [], [], 0.05)
     return -1

@@ -17,6 +17,7 @@ xlib.XKeysymToKeycode.restype = ctypes.c_ubyte
 xlib.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 xlib.XConnectionNumber.argtypes = [ctypes.c_void_p]
 xlib.XPending.argtypes = [ctypes.c_void_p]
+xlib.XEventsQueued.argtypes = [ctypes.c_void_p, ctypes.c_int]
 xlib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
 xlib.XFlush.argtypes = [ctypes.c_void_p]
 xlib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]

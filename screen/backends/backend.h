@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,10 +44,11 @@ class Backend {
     virtual void graphics_opened(const std::array<Rgb, 16>& palette) = 0;
     // Graphics are closed.
     virtual void graphics_closed() = 0;
-    // Whether the host shows the program's icon (a window does); if so, it is given the icon,
-    // drawn with the driver, once graphics first open.
+    // Whether the host shows the program's icon (a window does); if so, it is given the icon
+    // once graphics first open, as `draw` draws it with the driver, called when the host is
+    // ready for it.
     virtual bool shows_icon() const { return false; }
-    virtual void set_icon(const std::vector<IconImage>& /*images*/) {}
+    virtual void set_icon(std::function<std::vector<IconImage>()> /*draw*/) {}
     // The run is over: last chance to hand out what was asked for (pending snapshots, a
     // capture). `whole`: it ran to its end, not cut short by a failure. Throws ProgramEnd for
     // what it could not hand out.

@@ -214,6 +214,15 @@ bool finish_flush(HostStream& file) {
 // store a file as the program takes to write it. A part still at work when the next is due
 // simply grows; where the host runs no threads (the browser), each part is flushed at once.
 void flush_in_background(HostStream& file) {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    // Linux sends the part on its way without a thread and without waiting for the disk or
+    // committing the file system's journal for it, as a flush of its own would: the flush at
+    // the close still waits for every byte, and commits once.
+    if (!file.flushing.valid() && ::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE) == 0) {
+        file.unflushed = 0;
+        return;
+    }
+#endif
     if (file.flushing.valid() &&
         file.flushing.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
         return;

@@ -1,9 +1,11 @@
 // Snapshots as PNG: 8-bit RGB (colour type 2), one zlib stream in one IDAT chunk.
 #include "formats/png.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <vector>
 
@@ -43,14 +45,26 @@ bool write_rgb_png(const std::filesystem::path& file, int width, int height,
     put_chunk(png, "IDAT", packed);
     put_chunk(png, "IEND", std::span<const std::uint8_t>{});
 
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (out) {
-        out.write(reinterpret_cast<const char*>(png.data()),
-                  static_cast<std::streamsize>(png.size()));
-        out.close();
+    // Plain descriptors rather than a file stream: the browser's build carries no locales.
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    bool written = fd >= 0;
+    for (std::size_t done = 0; written && done < png.size();) {
+        ssize_t n = ::write(fd, png.data() + done, png.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            written = false;
+        } else {
+            done += static_cast<std::size_t>(n);
+        }
     }
-    if (!out) {
-        error = "snapshot " + file.string() + " cannot be written: " + std::strerror(errno);
+    int error_number = errno;
+    if (fd >= 0 && ::close(fd) != 0 && written) {
+        error_number = errno;
+        written = false;
+    }
+    if (!written) {
+        error = "snapshot " + file.string() + " cannot be written: " + std::strerror(error_number);
         return false;
     }
     return true;

@@ -74,7 +74,7 @@ void Machine::open_graphics(DriverData driver, std::string triplex_path) {
     graphics_used_ = true;
     backend_->graphics_opened(driver_.palette);
     if (!icon_given_ && backend_->shows_icon()) {
-        backend_->set_icon(window_icons(driver_));
+        backend_->set_icon([driver = driver_] { return window_icons(driver); });
         icon_given_ = true;
     }
 }

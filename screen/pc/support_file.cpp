@@ -1,8 +1,10 @@
 #include "pc/support_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "pc/machine.h"
 
@@ -33,13 +35,24 @@ bool read_support_file(const std::string& dos_path, std::vector<std::uint8_t>& b
         problem = std::to_string(size) + " bytes, larger than any support file";
         return true;
     }
-    std::ifstream in(*resolved, std::ios::binary);
-    try {
-        if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-        in.setstate(std::ios::badbit);
+    // Plain descriptors rather than a file stream: the browser's build carries no locales.
+    bool read = false;
+    int fd = ::open(resolved->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        bytes.clear();
+        unsigned char chunk[16384];
+        for (;;) {
+            ssize_t got = ::read(fd, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                read = got == 0;
+                break;
+            }
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+        ::close(fd);
     }
-    if (ec || !in.is_open() || in.bad()) problem = "cannot be read";
+    if (ec || !read) problem = "cannot be read";
     return true;
 }
 

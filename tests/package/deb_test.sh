@@ -37,6 +37,15 @@ names=$(sed 's/ ([^)]*)//g; s/, /\n/g' <<<"$depends")
 for library in libsdl2-2.0-0 zlib1g libc6 libstdc++6; do
     grep -Fqx "$library" <<<"$names" || fail "Depends lacks $library: $depends"
 done
+# FFmpeg's libraries, loaded only for a video capture: recommended where the build makes videos,
+# never among the Depends that every start would load.
+grep -q '^lib\(avformat\|avcodec\|avutil\)' <<<"$names" && fail "Depends has FFmpeg: $depends"
+if grep -q "^DORVALEN_FFMPEG:INTERNAL=1" "$build/CMakeCache.txt"; then
+    for library in avformat avcodec avutil; do
+        grep -Eq "(^|, )lib$library[0-9]+(,|$)" <<<"$(field Recommends)" ||
+            fail "Recommends lacks lib$library: $(field Recommends)"
+    done
+fi
 
 # --- its files: the install's shared part and its Debian part, under /usr, byte for byte --------
 for component in dorvalen deb; do

@@ -52,6 +52,22 @@ if [ "$video" = no-video ]; then
     [ ! -e "$work/round.webm" ] || fail "a capture this build cannot make left a file"
 else
     capture 1 "$work/missing/round.webm cannot be written" "$work/missing/round.webm"
+    # FFmpeg's libraries are loaded only for a video: on a host where one cannot be loaded (here
+    # one hidden under a mount of our own, as root), the video alone fails, in one line.
+    library=$(ldconfig -p | awk '/libavutil\.so\.[0-9]+ / { print $NF; exit }')
+    if [ "$(id -u)" = 0 ] && [ -n "$library" ] && command -v unshare >/dev/null &&
+        unshare -m true 2>/dev/null; then
+        status=0
+        DORVALEN_LIBRARY="$library" unshare -m sh -c 'mount --bind /dev/null "$DORVALEN_LIBRARY" &&
+            exec "$@"' sh "$launcher" --replay "$work/round.keys" --capture "$work/round.webm" \
+            >/dev/null 2>"$work/err" || status=$?
+        [ "$status" = 1 ] || fail "a video without FFmpeg's libraries ended with $status: $(cat "$work/err")"
+        [ "$(wc -l <"$work/err")" = 1 ] && grep -q "needs FFmpeg's libraries, which cannot be loaded" \
+            "$work/err" || fail "a video without FFmpeg's libraries said: $(cat "$work/err")"
+        [ ! -e "$work/round.webm" ] || fail "a video without FFmpeg's libraries left a file"
+    else
+        echo "no mount of our own here: a host without FFmpeg's libraries is not tested"
+    fi
 fi
 
 sed 's/^wait 500$/wait half a second/' "$work/round.keys" >"$work/damaged.keys"

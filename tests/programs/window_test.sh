@@ -147,7 +147,8 @@ read -r x y < <(xwininfo -id "$wid" | awk '/Absolute upper-left X/ { x = $4 }
     /Absolute upper-left Y/ { print x, $4 }')
 [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + 1280)) -le 1920 ] && [ $((y + 960)) -le 1080 ] ||
     fail "the window at $x,$y is not fully on the 1920x1080 screen"
-# The icon at every size a title bar, a task bar or a switcher may want, set as graphics open.
+# The icon at every size a title bar, a task bar or a switcher may want, set once the first
+# picture shows.
 icons=$(xprop -len 1000000 -id "$wid" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
 [ "$icons" = "Icon (16 x 16) Icon (32 x 32) Icon (48 x 48) Icon (64 x 64) Icon (128 x 128) Icon (256 x 256) " ] ||
     fail "the window's icons: $icons"

@@ -1,6 +1,9 @@
 #include "backends/capture/capture.h"
 
 #include "backends/capture/capture_output.h"
+#ifdef DORVALEN_FFMPEG
+#include "backends/capture/ffmpeg_library.h"
+#endif
 #include "settings/program_end.h"
 
 namespace pc {
@@ -13,7 +16,10 @@ Capture::Kind kind_of(const std::filesystem::path& file) {
     if (extension == ".png") return Capture::Kind::Apng;
 #ifdef DORVALEN_FFMPEG
     if (extension == ".webm" || extension == ".mkv" || extension == ".mp4") {
-        return Capture::Kind::Video;
+        std::string why;
+        if (ffmpeg_calls(&why)) return Capture::Kind::Video;
+        throw ProgramEnd{1, "capture " + file.string() + ": video (" + extension +
+                                ") needs FFmpeg's libraries, which cannot be loaded: " + why};
     }
 #endif
     // Settings let only these through; the rest need FFmpeg's libraries.
@@ -36,7 +42,7 @@ Capture::~Capture() = default;
 
 bool capture_makes_video() {
 #ifdef DORVALEN_FFMPEG
-    return true;
+    return ffmpeg_calls() != nullptr;
 #else
     return false;
 #endif

@@ -42,7 +42,8 @@ class CaptureSink {
 // ProgramEnd (status 1) with one line.
 std::unique_ptr<CaptureSink> make_capture(const std::filesystem::path& file, int scale, int volume);
 
-// Whether this build makes video (.webm, .mkv, .mp4) captures.
+// Whether video (.webm, .mkv, .mp4) captures can be made: in a build with FFmpeg's headers, on
+// a host where their libraries load (loading them, the first time).
 bool capture_makes_video();
 
 class Capture : public CaptureSink {

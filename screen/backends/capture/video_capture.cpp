@@ -1,12 +1,6 @@
 // Pictures and sound as a video through FFmpeg's libraries: 60 pictures a second, each the
 // screen as it stands at its moment, enlarged to whole blocks; lossless VP9 in .webm (with
 // Opus), lossless H.264 of RGB in .mkv (with FLAC), H.264 of high quality in .mp4 (with AAC).
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-}
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,6 +9,7 @@ extern "C" {
 
 #include "backends/capture/capture.h"
 #include "backends/capture/capture_output.h"
+#include "backends/capture/ffmpeg_library.h"
 #include "backends/capture/speaker_track.h"
 
 namespace pc {
@@ -24,28 +19,31 @@ namespace {
 constexpr int kFps = 60;
 constexpr int kRate = ToneGenerator::kSampleRate;
 
+// Loaded before a capture is taken as a video (Capture's kind).
+const FFmpegCalls& av() { return *ffmpeg_calls(); }
+
 std::string why(int code) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    av().av_strerror(code, text, sizeof text);
     return text;
 }
 
 struct CodecFree {
-    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+    void operator()(AVCodecContext* c) const { av().avcodec_free_context(&c); }
 };
 struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
+    void operator()(AVFrame* f) const { av().av_frame_free(&f); }
 };
 struct PacketFree {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
+    void operator()(AVPacket* p) const { av().av_packet_free(&p); }
 };
 struct FormatFree {
     void operator()(AVFormatContext* f) const {
         if (f->pb) {
-            av_freep(&f->pb->buffer);
-            avio_context_free(&f->pb);
+            av().av_freep(&f->pb->buffer);
+            av().avio_context_free(&f->pb);
         }
-        avformat_free_context(f);
+        av().avformat_free_context(f);
     }
 };
 
@@ -150,21 +148,22 @@ class VideoWriter {
         const Plan plan = plan_for(extension);
         AVFormatContext* raw = nullptr;
         const std::string name = output_.file().filename().string();
-        int code = avformat_alloc_output_context2(&raw, nullptr, nullptr, name.c_str());
+        int code = av().avformat_alloc_output_context2(&raw, nullptr, nullptr, name.c_str());
         if (code < 0) return fail("no container for " + extension, code);
         format_.reset(raw);
         constexpr int kBuffer = 1 << 16;
-        auto* buffer = static_cast<unsigned char*>(av_malloc(kBuffer));
-        format_->pb = avio_alloc_context(buffer, kBuffer, 1, &output_, nullptr, write_packet, seek);
+        auto* buffer = static_cast<unsigned char*>(av().av_malloc(kBuffer));
+        format_->pb =
+            av().avio_alloc_context(buffer, kBuffer, 1, &output_, nullptr, write_packet, seek);
         format_->flags |= AVFMT_FLAG_CUSTOM_IO;
 
-        const AVCodec* video = avcodec_find_encoder_by_name(plan.video);
-        const AVCodec* audio = avcodec_find_encoder_by_name(plan.audio);
+        const AVCodec* video = av().avcodec_find_encoder_by_name(plan.video);
+        const AVCodec* audio = av().avcodec_find_encoder_by_name(plan.audio);
         if (!video || !audio) {
             return output_.refuse(std::string("FFmpeg has no ") +
                                   (video ? plan.audio : plan.video) + " encoder");
         }
-        video_.reset(avcodec_alloc_context3(video));
+        video_.reset(av().avcodec_alloc_context3(video));
         video_->width = width;
         video_->height = height;
         video_->pix_fmt = plan.pixels;
@@ -177,41 +176,44 @@ class VideoWriter {
             video_->color_primaries = AVCOL_PRI_BT709;
             video_->color_trc = AVCOL_TRC_BT709;
             video_->color_range = AVCOL_RANGE_MPEG;
-            av_opt_set(video_->priv_data, "crf", "12", 0);
-            av_opt_set(video_->priv_data, "preset", "veryfast", 0);
-            av_opt_set(video_->priv_data, "tune", "animation", 0);
+            av().av_opt_set(video_->priv_data, "crf", "12", 0);
+            av().av_opt_set(video_->priv_data, "preset", "veryfast", 0);
+            av().av_opt_set(video_->priv_data, "tune", "animation", 0);
         } else if (plan.pixels == AV_PIX_FMT_BGR0) {
-            av_opt_set(video_->priv_data, "qp", "0", 0);  // lossless
-            av_opt_set(video_->priv_data, "preset", "veryfast", 0);
+            av().av_opt_set(video_->priv_data, "qp", "0", 0);  // lossless
+            av().av_opt_set(video_->priv_data, "preset", "veryfast", 0);
         } else if (plan.pixels == AV_PIX_FMT_GBRP) {
-            av_opt_set(video_->priv_data, "lossless", "1", 0);
-            av_opt_set(video_->priv_data, "deadline", "realtime", 0);
-            av_opt_set(video_->priv_data, "cpu-used", "8", 0);
-            av_opt_set(video_->priv_data, "row-mt", "1", 0);
-            av_opt_set(video_->priv_data, "tile-columns", "2", 0);
+            av().av_opt_set(video_->priv_data, "lossless", "1", 0);
+            av().av_opt_set(video_->priv_data, "deadline", "realtime", 0);
+            av().av_opt_set(video_->priv_data, "cpu-used", "8", 0);
+            av().av_opt_set(video_->priv_data, "row-mt", "1", 0);
+            av().av_opt_set(video_->priv_data, "tile-columns", "2", 0);
         }
         if (format_->oformat->flags & AVFMT_GLOBALHEADER)
             video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if ((code = avcodec_open2(video_.get(), video, nullptr)) < 0) return fail(plan.video, code);
+        if ((code = av().avcodec_open2(video_.get(), video, nullptr)) < 0)
+            return fail(plan.video, code);
 
-        audio_.reset(avcodec_alloc_context3(audio));
+        audio_.reset(av().avcodec_alloc_context3(audio));
         audio_->sample_rate = kRate;
         audio_->sample_fmt = plan.samples;
-        av_channel_layout_default(&audio_->ch_layout, 1);
+        av().av_channel_layout_default(&audio_->ch_layout, 1);
         audio_->time_base = {1, kRate};
         audio_->bit_rate = 128000;
         if (format_->oformat->flags & AVFMT_GLOBALHEADER)
             audio_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if ((code = avcodec_open2(audio_.get(), audio, nullptr)) < 0) return fail(plan.audio, code);
+        if ((code = av().avcodec_open2(audio_.get(), audio, nullptr)) < 0)
+            return fail(plan.audio, code);
 
         for (AVCodecContext* codec : {video_.get(), audio_.get()}) {
-            AVStream* stream = avformat_new_stream(format_.get(), nullptr);
+            AVStream* stream = av().avformat_new_stream(format_.get(), nullptr);
             if (!stream) return output_.refuse("no stream");
-            avcodec_parameters_from_context(stream->codecpar, codec);
+            av().avcodec_parameters_from_context(stream->codecpar, codec);
             stream->time_base = codec->time_base;
         }
-        if ((code = avformat_write_header(format_.get(), nullptr)) < 0) return fail("header", code);
-        packet_.reset(av_packet_alloc());
+        if ((code = av().avformat_write_header(format_.get(), nullptr)) < 0)
+            return fail("header", code);
+        packet_.reset(av().av_packet_alloc());
         return true;
     }
 
@@ -221,23 +223,23 @@ class VideoWriter {
     // `frame` (null: the end) into stream `index`.
     bool send(int index, AVFrame* frame) {
         AVCodecContext* codec = index == 0 ? video_.get() : audio_.get();
-        int code = avcodec_send_frame(codec, frame);
+        int code = av().avcodec_send_frame(codec, frame);
         if (code < 0) return fail("encoding", code);
         for (;;) {
-            code = avcodec_receive_packet(codec, packet_.get());
+            code = av().avcodec_receive_packet(codec, packet_.get());
             if (code == AVERROR(EAGAIN) || code == AVERROR_EOF) return true;
             if (code < 0) return fail("encoding", code);
-            av_packet_rescale_ts(packet_.get(), codec->time_base,
-                                 format_->streams[index]->time_base);
+            av().av_packet_rescale_ts(packet_.get(), codec->time_base,
+                                      format_->streams[index]->time_base);
             packet_->stream_index = index;
-            code = av_interleaved_write_frame(format_.get(), packet_.get());
+            code = av().av_interleaved_write_frame(format_.get(), packet_.get());
             if (code < 0) return output_.ok() ? fail("writing", code) : false;
         }
     }
 
     bool close() {
-        const int code = av_write_trailer(format_.get());
-        avio_flush(format_->pb);
+        const int code = av().av_write_trailer(format_.get());
+        av().avio_flush(format_->pb);
         if (!output_.ok()) return false;
         return code < 0 ? fail("the end", code) : true;
     }
@@ -259,22 +261,23 @@ bool render_video(const FrameLog& log, const std::array<Rgb, 16>& palette,
     // 4:2:0 colour is shared by two by two pixels: whole blocks of two keep it to one colour.
     if (extension == ".mp4" && scale % 2 != 0) scale *= 2;
     const std::uint64_t length_ms = end_ms + kFinalHoldMs;
-    av_log_set_level(AV_LOG_ERROR);
+    av().av_log_set_level(AV_LOG_ERROR);
     VideoWriter writer(output);
     if (!writer.open(extension, kScreenWidth * scale, kScreenHeight * scale)) return false;
 
-    std::unique_ptr<AVFrame, FrameFree> picture(av_frame_alloc());
+    std::unique_ptr<AVFrame, FrameFree> picture(av().av_frame_alloc());
     picture->format = writer.video()->pix_fmt;
     picture->width = writer.video()->width;
     picture->height = writer.video()->height;
-    std::unique_ptr<AVFrame, FrameFree> sound(av_frame_alloc());
+    std::unique_ptr<AVFrame, FrameFree> sound(av().av_frame_alloc());
     AVCodecContext* audio = writer.audio();
     const int per_frame = audio->frame_size > 0 ? audio->frame_size : 1024;
     sound->format = audio->sample_fmt;
     sound->nb_samples = per_frame;
     sound->sample_rate = kRate;
-    av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
-    if (av_frame_get_buffer(picture.get(), 0) < 0 || av_frame_get_buffer(sound.get(), 0) < 0) {
+    av().av_channel_layout_copy(&sound->ch_layout, &audio->ch_layout);
+    if (av().av_frame_get_buffer(picture.get(), 0) < 0 ||
+        av().av_frame_get_buffer(sound.get(), 0) < 0) {
         return output.refuse("no memory for a frame");
     }
 
@@ -303,7 +306,8 @@ bool render_video(const FrameLog& log, const std::array<Rgb, 16>& palette,
                 }
             }
             if (painted != next_frame) {
-                if (av_frame_make_writable(picture.get()) < 0) return output.refuse("no memory");
+                if (av().av_frame_make_writable(picture.get()) < 0)
+                    return output.refuse("no memory");
                 paint(screen, palette, scale, picture.get());
                 painted = next_frame;
             }
@@ -314,7 +318,7 @@ bool render_video(const FrameLog& log, const std::array<Rgb, 16>& palette,
         } else {
             const auto count =
                 static_cast<int>(std::min<std::uint64_t>(per_frame, samples_total - sent));
-            if (av_frame_make_writable(sound.get()) < 0) return output.refuse("no memory");
+            if (av().av_frame_make_writable(sound.get()) < 0) return output.refuse("no memory");
             std::fill(samples.begin(), samples.end(), 0);
             track.fill(samples.data(), static_cast<std::size_t>(count));
             if (sound->format == AV_SAMPLE_FMT_FLTP) {

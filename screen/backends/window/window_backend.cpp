@@ -61,9 +61,7 @@ class WindowBackend : public Backend {
     void graphics_opened(const std::array<Rgb, 16>& palette) override;
     void graphics_closed() override {}
     bool shows_icon() const override { return true; }
-    void set_icon(const std::vector<IconImage>& images) override {
-        set_window_icon(window_.get(), images);
-    }
+    void set_icon(std::function<std::vector<IconImage>()> draw) override;
     void run_ended(bool whole) override;
 
   private:
@@ -97,6 +95,8 @@ class WindowBackend : public Backend {
     std::optional<Clock::time_point> next_frame(Clock::time_point now,
                                                 std::optional<Clock::time_point> deadline);
     void present();
+    // The icon to the window, once it has shown its first picture and the program waits.
+    void give_icon();
     void toggle_full_screen();
     // A play-back's shot `name` in DORVALEN_SHOTS, or (no name) Ctrl+F5's picture; gives the
     // name of the picture saved, or empty.
@@ -146,6 +146,10 @@ class WindowBackend : public Backend {
     std::uint64_t palette_serial_ = 0;
     FramePace pace_{.present_cost = std::chrono::milliseconds(2)};
     std::optional<Clock::time_point> waiting_since_;  // of the picture not shown yet
+    bool presented_ = false;                          // a picture at least
+    // Drawn and sent to the display in the first wait after the first picture, which it would
+    // hold back by some 10 ms: the icon's images are large.
+    std::function<std::vector<IconImage>()> icon_;
 
     bool full_screen_ = false;
     SDL_Rect windowed_{};  // where the window was before full screen
@@ -396,6 +400,7 @@ void WindowBackend::handle_pending() {
 }
 
 void WindowBackend::wait_event(std::optional<Clock::time_point> until) {
+    give_icon();
     SDL_Event event;
     if (!until) {
         if (SDL_WaitEvent(&event)) handle(event);
@@ -521,6 +526,17 @@ void WindowBackend::present() {
     // The slowest of the recent presents, forgotten slowly.
     Clock::duration cost = Clock::now() - begin;
     pace_.present_cost = std::max(cost, pace_.present_cost * 9 / 10);
+    presented_ = true;
+}
+
+void WindowBackend::set_icon(std::function<std::vector<IconImage>()> draw) {
+    icon_ = std::move(draw);
+}
+
+void WindowBackend::give_icon() {
+    if (!presented_ || !icon_) return;
+    set_window_icon(window_.get(), icon_());
+    icon_ = nullptr;
 }
 
 void WindowBackend::toggle_full_screen() {
