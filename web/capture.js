@@ -65,7 +65,8 @@ export class SoundCapture {
         text(36, 'data');
         bytes.setUint32(40, 2 * samples.length, true);
         for (let i = 0; i < samples.length; ++i) {
-            bytes.setInt16(44 + 2 * i, Math.round(Math.max(-1, Math.min(1, samples[i])) * 32767), true);
+            const v = Math.max(-1, Math.min(1, samples[i]));
+            bytes.setInt16(44 + 2 * i, Math.round(v * 32767), true);
         }
         return new Blob([bytes], { type: 'audio/wav' });
     }
@@ -93,12 +94,17 @@ function changedBox(a, b) {
 
 function cut(screen, r) {
     const out = new Uint8Array(r.w * r.h);
-    for (let y = 0; y < r.h; ++y) out.set(screen.subarray((r.y + y) * W + r.x, (r.y + y) * W + r.x + r.w), y * r.w);
+    for (let y = 0; y < r.h; ++y) {
+        const from = (r.y + y) * W + r.x;
+        out.set(screen.subarray(from, from + r.w), y * r.w);
+    }
     return out;
 }
 
 function paste(screen, r, pixels) {
-    for (let y = 0; y < r.h; ++y) screen.set(pixels.subarray(y * r.w, (y + 1) * r.w), (r.y + y) * W + r.x);
+    for (let y = 0; y < r.h; ++y) {
+        screen.set(pixels.subarray(y * r.w, (y + 1) * r.w), (r.y + y) * W + r.x);
+    }
 }
 
 const FULL = { x: 0, y: 0, w: W, h: H };
@@ -122,7 +128,8 @@ export class VideoCapture {
         if (last.at === at) {
             const r = last.rect;
             const x = Math.min(box.x, r.x), y = Math.min(box.y, r.y);
-            box = { x, y, w: Math.max(box.x + box.w, r.x + r.w) - x, h: Math.max(box.y + box.h, r.y + r.h) - y };
+            const w = Math.max(box.x + box.w, r.x + r.w) - x;
+            box = { x, y, w, h: Math.max(box.y + box.h, r.y + r.h) - y };
             this.frames.pop();
         }
         this.shown.set(screen);
@@ -164,10 +171,14 @@ export class VideoCapture {
         parts.push(chunk('acTL', u32(count, 0)));
         let sequence = 0, corner = 0, first = true;
         const frame = async (r, pixels, ms) => {
-            parts.push(chunk('fcTL', u32(sequence++, r.w, r.h, r.x, r.y), [ms >> 8, ms & 255, 3, 232, 0, 0]));
+            // ms / 1000 s; dispose: leave the frame; blend: the rectangle replaces what was there.
+            const timing = [ms >> 8, ms & 255, 1000 >> 8, 1000 & 255, 0, 0];
+            parts.push(chunk('fcTL', u32(sequence++, r.w, r.h, r.x, r.y), timing));
             // Each row: filter type 0, then its indices.
             const raw = new Uint8Array((r.w + 1) * r.h);
-            for (let y = 0; y < r.h; ++y) raw.set(pixels.subarray(y * r.w, (y + 1) * r.w), y * (r.w + 1) + 1);
+            for (let y = 0; y < r.h; ++y) {
+                raw.set(pixels.subarray(y * r.w, (y + 1) * r.w), y * (r.w + 1) + 1);
+            }
             const packed = await deflate(raw);
             parts.push(first ? chunk('IDAT', packed) : chunk('fdAT', u32(sequence++), packed));
             first = false;
@@ -177,7 +188,8 @@ export class VideoCapture {
             let left = f.ms;
             await frame(f.rect, f.pixels, Math.min(left, LONGEST_FRAME_MS));
             for (left -= LONGEST_FRAME_MS; left > 0; left -= LONGEST_FRAME_MS) {
-                await frame({ x: 0, y: 0, w: 1, h: 1 }, new Uint8Array([corner]), Math.min(left, LONGEST_FRAME_MS));
+                const ms = Math.min(left, LONGEST_FRAME_MS);
+                await frame({ x: 0, y: 0, w: 1, h: 1 }, new Uint8Array([corner]), ms);
             }
         }
         parts.push(chunk('IEND'));
@@ -224,7 +236,10 @@ function chunk(kind, ...parts) {
 // --- the two captures of a run ------------------------------------------------------------
 
 const KINDS = {
-    sound: { what: 'sound capture', extension: 'wav', make: (c) => new SoundCapture(c.hz, c.host.speaker.volume) },
+    sound: {
+        what: 'sound capture', extension: 'wav',
+        make: (c) => new SoundCapture(c.hz, c.host.speaker.volume),
+    },
     video: { what: 'video capture', extension: 'png', make: () => new VideoCapture() },
 };
 
