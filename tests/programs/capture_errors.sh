@@ -54,7 +54,8 @@ else
     capture 1 "$work/missing/round.webm cannot be written" "$work/missing/round.webm"
     # FFmpeg's libraries are loaded only for a video: on a host where one cannot be loaded (here
     # one hidden under a mount of our own, as root), the video alone fails, in one line.
-    library=$(ldconfig -p | awk '/libavutil\.so\.[0-9]+ / { print $NF; exit }')
+    # awk reads to the end: leaving early would end ldconfig by SIGPIPE, and pipefail this script.
+    library=$(ldconfig -p | awk '/libavutil\.so\.[0-9]+ / && !found { print $NF; found = 1 }')
     if [ "$(id -u)" = 0 ] && [ -n "$library" ] && command -v unshare >/dev/null &&
         unshare -m true 2>/dev/null; then
         status=0
