@@ -22,7 +22,7 @@ const kib = (bytes) => (bytes / 1024).toFixed(1);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 // What a later visit loads: the page's own scripts and the game.
-const pageScripts = ['page.js', 'host.js', 'keys.js', 'speaker.js', 'drive.js'];
+const pageScripts = ['page.js', 'host.js', 'keys.js', 'speaker.js', 'drive.js', 'capture.js'];
 const wasm = gz('game.wasm');
 const js = gz('game.js') + pageScripts.reduce((sum, f) => sum + gz(f), 0);
 console.log(`web size: ${kib(wasm + js)} KiB gzipped (game.wasm ${kib(wasm)}, JavaScript ${kib(js)})`);

@@ -16,8 +16,7 @@ try {
     await press(page, { key: ' ', code: 'Space' });
     await waitForRun(page, 'setup');
     await playScript(page, readKeyScript(join(root, 'docs/screens/setup-install.keys')), () => {});
-    await page.waitForSelector('#overlay:not([hidden])');
-    await press(page, { key: ' ', code: 'Space' });
+    // Setup that installs hands over to the game at once.
     await waitForRun(page, 'game');
     const moves = [500, '7', 1000, '4', 300, '8', 300, '5', 500];
     for (const move of moves) {

@@ -94,6 +94,7 @@ export class Host {
         this.ended = false;
         this.idleWaiters = [];
         this.module = null;
+        this.capture = null;  // the page's captures (capture.js), while the run is theirs
     }
 
     // --- called by the program ---------------------------------------------------------------
@@ -146,6 +147,7 @@ export class Host {
     }
 
     frame(indices, rgb, version) {
+        this.capture?.picture(this.module.HEAPU8, indices, rgb, this.now());
         this.presenter.frame(() => this.module.HEAPU8, indices, rgb, version);
     }
 
@@ -154,6 +156,7 @@ export class Host {
     }
 
     tone(atMs, hz) {
+        this.capture?.tone(atMs, hz);
         this.speaker.tone(atMs, hz);
     }
 

@@ -4,6 +4,7 @@
 import {
     DRIVE, Drive, PACKAGE, find, folderSize, isFile, programOf, programPatience,
 } from './drive.js';
+import { Captures } from './capture.js';
 import { Host } from './host.js';
 import { TouchKeys } from './keys.js';
 import { Speaker } from './speaker.js';
@@ -146,6 +147,7 @@ async function launch({ program, cwd }) {
     run.serial = ++runs;
     lastError = '';
     const { module, host } = run;
+    captures.attach(host);
     module.FS.chdir(cwd);
     hideOverlay();
     say(`${run.title} is running`);
@@ -159,6 +161,9 @@ async function launch({ program, cwd }) {
             lastError = `${run.title} stopped: ${error}`;
         }
         host.finished();
+        run.endedAt = host.now();
+        // A capture still on is saved with what it has.
+        run.saved = await captures.finish(run.endedAt);
         // A failure is in lastError.
         await run.drive.save().catch(() => {});
         run.status = status;
@@ -173,7 +178,7 @@ function ended(run) {
     history.push({ program: run.program, serial: run.serial, status: run.status });
     if (run !== current) return;
     const why = lastError ? ` (${lastError})` : '';
-    say(`${run.title} ended with status ${run.status}${why}`);
+    say([`${run.title} ended with status ${run.status}${why}`, ...run.saved].join('; '));
     // As on the desktop, a setup that leaves the game installed hands over to it at once.
     const next = run.program === 'setup' && run.status === 0 && !run.host.stopping
         ? byDrive(run.module.FS) : null;
@@ -279,15 +284,20 @@ function downloadRecords() {
 }
 
 // "DORVALEN GAME" at 2026-12-22 10:57:03 gives dorvalen-game-20261222-105703.png, as the
-// window's Ctrl+F5 names its pictures.
-function screenshotName(title) {
+// window's Ctrl+F5 names its pictures (and its captures, with their own extension).
+function screenshotName(title, extension = 'png') {
     const stem = title.toLowerCase().replace(/[^a-z0-9]+/g, '-').replace(/^-|-$/g, '');
     const d = new Date();
     const two = (n) => String(n).padStart(2, '0');
     const stamp = `${d.getFullYear()}${two(d.getMonth() + 1)}${two(d.getDate())}-` +
         `${two(d.getHours())}${two(d.getMinutes())}${two(d.getSeconds())}`;
-    return `${stem || 'dorvalen'}-${stamp}.png`;
+    return `${stem || 'dorvalen'}-${stamp}.${extension}`;
 }
+
+const captures = new Captures({
+    say, download,
+    name: (extension) => screenshotName(current ? current.title : 'DORVALEN GAME', extension),
+});
 
 function screenshot() {
     const name = screenshotName(current ? current.title : 'DORVALEN GAME');
@@ -390,6 +400,17 @@ function keyDown(event) {
         if (!event.repeat) toggleFullScreen();
         return;
     }
+    // Ctrl+Alt+F5, or Ctrl+Shift+F5 where the system keeps Ctrl+Alt+F5 for itself.
+    if (event.ctrlKey && (event.altKey || event.shiftKey) && event.code === 'F5') {
+        event.preventDefault();
+        if (!event.repeat) captures.toggle('video');
+        return;
+    }
+    if (event.ctrlKey && event.code === 'F6') {
+        event.preventDefault();
+        if (!event.repeat) captures.toggle('sound');
+        return;
+    }
     if (event.ctrlKey && event.code === 'F5') {
         event.preventDefault();
         if (!event.repeat) screenshot();
@@ -425,6 +446,8 @@ document.getElementById('uninstall').addEventListener('click', uninstall);
 document.getElementById('records-size').addEventListener('click', recordsSize);
 document.getElementById('download').addEventListener('click', downloadRecords);
 document.getElementById('screenshot').addEventListener('click', screenshot);
+document.getElementById('capture-sound').addEventListener('click', () => captures.toggle('sound'));
+document.getElementById('capture-video').addEventListener('click', () => captures.toggle('video'));
 document.getElementById('full-screen').addEventListener('click', toggleFullScreen);
 document.getElementById('show-keys').addEventListener('click', () => touchKeys.toggle());
 for (const button of document.querySelectorAll('#buttons button')) {

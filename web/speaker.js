@@ -17,41 +17,23 @@ function overtoneWeight(hz) {
     return 0.5 * (1 + Math.cos(Math.PI * t));
 }
 
-export class Speaker {
-    constructor() {
-        this.context = null;
-        this.volume = 30;
-        this.sounding = null; // { oscillator, gain }
+// The speaker's nodes on one audio context: the page's own, and the offline one a sound
+// capture is rendered by (capture.js), so that a capture is the very wave the page plays.
+export class Voice {
+    constructor(context, volume) {
+        this.context = context;
+        this.volume = volume;
+        this.sounding = null; // { oscillator, gain, from, level }
         this.waves = new Map();
-        this.rest = 0;
-        // One line a change, as DORVALEN_SOUND_LOG has it: "<ms> <hz>".
-        this.log = [];
     }
 
-    // Browsers let sound start only from a user's gesture: this is called from one.
-    unlock() {
-        if (!this.context) {
-            try {
-                this.context = new AudioContext();
-            } catch {
-                return; // no sound device: the program runs silent
-            }
-        }
-        if (this.context.state === 'suspended') this.context.resume();
-        // Until the first tone there is nothing to play.
-        this.restSoon();
-    }
-
-    tone(atMs, hz) {
-        this.log.push(`${atMs} ${hz}`);
-        if (!this.context) return;
-        const now = this.context.currentTime;
+    // The speaker at `hz` from `now` (seconds of the context's clock) on; 0 or a pitch out of
+    // hearing is silence.
+    set(now, hz) {
         if (hz < LOWEST_HZ || hz > HIGHEST_HZ) {
             this.silence(now);
             return;
         }
-        clearTimeout(this.rest);
-        if (this.context.state === 'suspended') this.context.resume();
         if (this.sounding) {
             this.sounding.oscillator.setPeriodicWave(this.wave(hz));
             this.sounding.oscillator.frequency.setValueAtTime(hz, now);
@@ -66,25 +48,19 @@ export class Speaker {
         gain.gain.linearRampToValueAtTime(level, now + RAMP_S);
         oscillator.connect(gain).connect(this.context.destination);
         oscillator.start(now);
-        this.sounding = { oscillator, gain };
+        this.sounding = { oscillator, gain, from: now, level };
     }
 
     silence(now) {
         const s = this.sounding;
         if (!s) return;
         this.sounding = null;
+        // Where the ramp in has come to: a stop within it fades from there.
+        const reached = s.level * Math.min(1, Math.max(0, now - s.from) / RAMP_S);
         s.gain.gain.cancelScheduledValues(now);
-        s.gain.gain.setValueAtTime(s.gain.gain.value, now);
+        s.gain.gain.setValueAtTime(reached, now);
         s.gain.gain.linearRampToValueAtTime(0, now + RAMP_S);
         s.oscillator.stop(now + RAMP_S + 0.005);
-        this.restSoon();
-    }
-
-    restSoon() {
-        clearTimeout(this.rest);
-        this.rest = setTimeout(() => {
-            if (!this.sounding && this.context.state === 'running') this.context.suspend();
-        }, REST_AFTER_MS);
     }
 
     wave(hz) {
@@ -99,5 +75,51 @@ export class Speaker {
         wave = this.context.createPeriodicWave(real, imag, { disableNormalization: true });
         this.waves.set(hz, wave);
         return wave;
+    }
+}
+
+export class Speaker {
+    constructor() {
+        this.context = null;
+        this.voice = null;
+        this.volume = 30;
+        this.rest = 0;
+        // One line a change, as DORVALEN_SOUND_LOG has it: "<ms> <hz>".
+        this.log = [];
+    }
+
+    // Browsers let sound start only from a user's gesture: this is called from one.
+    unlock() {
+        if (!this.context) {
+            try {
+                this.context = new AudioContext();
+            } catch {
+                return; // no sound device: the program runs silent
+            }
+            this.voice = new Voice(this.context, this.volume);
+        }
+        if (this.context.state === 'suspended') this.context.resume();
+        // Until the first tone there is nothing to play.
+        this.restSoon();
+    }
+
+    tone(atMs, hz) {
+        this.log.push(`${atMs} ${hz}`);
+        if (!this.context) return;
+        this.voice.volume = this.volume;
+        this.voice.set(this.context.currentTime, hz);
+        if (!this.voice.sounding) {
+            this.restSoon();
+            return;
+        }
+        clearTimeout(this.rest);
+        if (this.context.state === 'suspended') this.context.resume();
+    }
+
+    restSoon() {
+        clearTimeout(this.rest);
+        this.rest = setTimeout(() => {
+            if (!this.voice.sounding && this.context.state === 'running') this.context.suspend();
+        }, REST_AFTER_MS);
     }
 }

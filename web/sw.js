@@ -15,7 +15,7 @@ const TABS = 'dorvalen-tabs';  // client id -> build, in a cache so that any wor
 // What every visit needs; the other programs' files are kept when first needed.
 const SHELL = [
     'index.html', 'page.css', 'page.js', 'host.js', 'speaker.js', 'drive.js', 'keys.js',
-    'game.js', 'game.wasm', 'manifest.webmanifest', 'dorvalen-32.png', 'dorvalen-192.png',
+    'capture.js', 'game.js', 'game.wasm', 'manifest.webmanifest', 'dorvalen-32.png', 'dorvalen-192.png',
     'licences.html',
 ];
 const scope = new URL(self.registration.scope);
