@@ -41,8 +41,15 @@ class ToneGenerator {
     };
     // The table of `hz` in front of tables_, made when no recent one has it.
     void use_table(int hz);
+    static double interpolate(const float* points, std::size_t period, double phase);
     // One sample of the wave at the current phase, -1 to 1.
     double wave() const;
+    // `count` samples of the tone at full level.
+    void steady(std::int16_t* out, std::size_t count);
+    void advance(double step) {
+        phase_ += step;
+        if (phase_ >= 1) phase_ -= 1;
+    }
 
     double gain_;
     std::vector<Table> tables_;  // the recent frequencies', the one sounding first
