@@ -105,6 +105,14 @@ void ToneGenerator::set_frequency(int hz) {
     use_table(hz);
 }
 
+void ToneGenerator::go_back(const Place& place) {
+    if (place.hz != 0 && place.hz != hz_) use_table(place.hz);
+    hz_ = place.hz;
+    on_ = place.on;
+    level_ = place.level;
+    phase_ = place.phase;
+}
+
 void ToneGenerator::use_table(int hz) {
     auto kept =
         std::find_if(tables_.begin(), tables_.end(), [hz](const Table& t) { return t.hz == hz; });

@@ -28,6 +28,16 @@ class ToneGenerator {
     // Nothing sounds and no fade is under way.
     bool silent() const { return !on_ && level_ == 0; }
 
+    // Where the wave is: enough to go back to it and play on from there.
+    struct Place {
+        int hz = 0;
+        bool on = false;
+        int level = 0;
+        double phase = 0;
+    };
+    Place place() const { return {hz_, on_, level_, phase_}; }
+    void go_back(const Place& place);
+
     // The wave at audible `hz` and `phase` (cycles, 0 to 1), -1 to 1, summed from its
     // harmonics: what the tables hold at their points.
     static double summed_wave(int hz, double phase);
