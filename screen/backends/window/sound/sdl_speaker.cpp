@@ -114,15 +114,20 @@ bool SdlSpeaker::silent() {
 
 void SdlSpeaker::feed(void* speaker, Uint8* stream, int bytes) {
     auto* self = static_cast<SdlSpeaker*>(speaker);
-    // Paused from the sound thread itself, after this buffer: what it was given still plays,
-    // and the holder takes the lock once it is handed to the device.
-    if (self->feed_.fill(reinterpret_cast<std::int16_t*>(stream),
-                         static_cast<std::size_t>(bytes) / 2)) {
-        SDL_PauseAudioDevice(self->device_, 1);
-        std::lock_guard<std::mutex> hold(self->hold_mutex_);
-        if (self->hold_ == Hold::Free) self->hold_ = Hold::Wanted;
-        self->hold_changed_.notify_all();
+    const bool ended = self->feed_.fill(reinterpret_cast<std::int16_t*>(stream),
+                                        static_cast<std::size_t>(bytes) / 2);
+    if (ended || !self->quiet_next_) {
+        self->quiet_next_ = ended;
+        return;
     }
+    // Paused from the sound thread itself after a buffer of silence behind the fade out: what
+    // it was given still plays, and the device hears silence before the sound thread waits.
+    self->quiet_next_ = false;
+    if (!self->feed_.paused()) return;  // a tone came meanwhile
+    SDL_PauseAudioDevice(self->device_, 1);
+    std::lock_guard<std::mutex> hold(self->hold_mutex_);
+    if (self->hold_ == Hold::Free) self->hold_ = Hold::Wanted;
+    self->hold_changed_.notify_all();
 }
 
 }  // namespace pc

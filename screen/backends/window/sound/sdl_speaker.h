@@ -35,6 +35,7 @@ class SdlSpeaker {
 
     SpeakerFeed feed_;
     SDL_AudioDeviceID device_ = 0;
+    bool quiet_next_ = false;  // the last buffer ended a fade out; on the sound thread
 
     // Under hold_mutex_. The lock is Wanted once a buffer has ended a fade out, and Held once
     // the holder has it with the device still paused and no tone under way from the program.
