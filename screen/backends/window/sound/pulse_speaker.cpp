@@ -277,6 +277,14 @@ struct PulseSpeaker::Stream : StreamControl {
         std::int64_t at = std::numeric_limits<std::int64_t>::max();  // none written over
         if (t && !t->read_index_corrupt) {
             at = t->read_index / 2 + ToneGenerator::kSampleRate / 1000 * kChangeAheadMs;
+            // A sink that rendered far ahead before the tone plays it late and reads it late:
+            // the tone still lasts as long as the program let it sound.
+            if (self->tone_called) {
+                const auto sounded = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::system_clock::now() - *self->tone_called);
+                at = std::max(at, self->tone_index / 2 +
+                                      sounded.count() * ToneGenerator::kSampleRate / 1000000);
+            }
         }
         self->speaker.writable_from(at);
     }
