@@ -43,7 +43,9 @@ class ModelContext {
     }
 
     createGain() {
-        const gain = { setValueAtTime() {}, linearRampToValueAtTime() {}, cancelScheduledValues() {} };
+        const gain = {
+            setValueAtTime() {}, linearRampToValueAtTime() {}, cancelScheduledValues() {},
+        };
         return { gain, connect: (node) => node };
     }
 
@@ -73,7 +75,8 @@ class ModelClock {
     advance(ms) {
         const until = this.now + ms;
         for (;;) {
-            const due = [...this.timers].filter(([, t]) => t.at <= until).sort((a, b) => a[1].at - b[1].at)[0];
+            const due = [...this.timers].filter(([, t]) => t.at <= until)
+                .sort((a, b) => a[1].at - b[1].at)[0];
             if (!due) break;
             this.timers.delete(due[0]);
             this.now = due[1].at;
