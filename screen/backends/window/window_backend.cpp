@@ -95,8 +95,9 @@ class WindowBackend : public Backend {
     std::optional<Clock::time_point> next_frame(Clock::time_point now,
                                                 std::optional<Clock::time_point> deadline);
     void present();
-    // The icon to the window, once it has shown its first picture and the program waits.
-    void give_icon();
+    // Once the window has shown its first picture and the program waits: the window fitted to
+    // its frame, and its icon.
+    void settle();
     void toggle_full_screen();
     // A play-back's shot `name` in DORVALEN_SHOTS, or (no name) Ctrl+F5's picture; gives the
     // name of the picture saved, or empty.
@@ -147,8 +148,10 @@ class WindowBackend : public Backend {
     FramePace pace_{.present_cost = std::chrono::milliseconds(2)};
     std::optional<Clock::time_point> waiting_since_;  // of the picture not shown yet
     bool presented_ = false;                          // a picture at least
-    // Drawn and sent to the display in the first wait after the first picture, which it would
-    // hold back by some 10 ms: the icon's images are large.
+    // Both done in the first wait after the first picture, which they would hold back: moving
+    // the window waits for the display's answers, some milliseconds, and the icon's images are
+    // large (some 10 ms).
+    bool fitted_ = false;
     std::function<std::vector<IconImage>()> icon_;
 
     bool full_screen_ = false;
@@ -213,7 +216,6 @@ void WindowBackend::open_window() {
     // Shown once it has its minimum size, so that no window manager ever sees it without.
     SDL_SetWindowMinimumSize(window_.get(), kScreenWidth, kScreenHeight);
     SDL_ShowWindow(window_.get());
-    if (!full_screen_) fit_to_frame();
     read_refresh_rate();
 
     // Nothing here uses the mouse; its events would only wake the waits.
@@ -400,7 +402,7 @@ void WindowBackend::handle_pending() {
 }
 
 void WindowBackend::wait_event(std::optional<Clock::time_point> until) {
-    give_icon();
+    settle();
     SDL_Event event;
     if (!until) {
         if (SDL_WaitEvent(&event)) handle(event);
@@ -533,8 +535,14 @@ void WindowBackend::set_icon(std::function<std::vector<IconImage>()> draw) {
     icon_ = std::move(draw);
 }
 
-void WindowBackend::give_icon() {
-    if (!presented_ || !icon_) return;
+void WindowBackend::settle() {
+    if (!presented_) return;
+    if (!fitted_) {
+        fitted_ = true;
+        // A window put full screen keeps the place it opened at for its return.
+        if (!full_screen_) fit_to_frame();
+    }
+    if (!icon_) return;
     set_window_icon(window_.get(), icon_());
     icon_ = nullptr;
 }
