@@ -15,19 +15,22 @@ constexpr const char* kAddress = "DBUS_SESSION_BUS_ADDRESS";
 constexpr std::string_view kBusBinDir = "/usr/bin";
 constexpr std::string_view kDefaultPath = "/bin:/usr/bin";
 
+// Whether `dir` (the current folder when empty) holds `name`, with `mode` granted (access()).
+bool holds(std::string_view dir, std::string_view name, int mode) {
+    std::string path;
+    path.reserve(dir.size() + name.size() + 2);
+    path.append(dir.empty() ? std::string_view(".") : dir).append("/").append(name);
+    return access(path.c_str(), mode) == 0;
+}
+
 }  // namespace
 
 bool bus_launch_fails(const char* address, const char* runtime_dir, std::string_view search_path) {
     if (address) return false;  // even an empty one: D-Bus tries it, and only it
-    if (runtime_dir && *runtime_dir &&
-        access((std::string(runtime_dir) + "/bus").c_str(), F_OK) == 0) {
-        return false;
-    }
+    if (runtime_dir && *runtime_dir && holds(runtime_dir, "bus", F_OK)) return false;
     for (;;) {
         const std::size_t end = search_path.find(':');
-        std::string dir(search_path.substr(0, end));
-        if (dir.empty()) dir = ".";
-        if (access((dir + "/dbus-launch").c_str(), X_OK) == 0) return false;
+        if (holds(search_path.substr(0, end), "dbus-launch", X_OK)) return false;
         if (end == std::string_view::npos) return true;
         search_path.remove_prefix(end + 1);
     }
@@ -35,8 +38,8 @@ bool bus_launch_fails(const char* address, const char* runtime_dir, std::string_
 
 NoBusLaunch::NoBusLaunch() {
     const char* path = std::getenv("PATH");
-    const std::string search =
-        std::string(kBusBinDir) + ":" + std::string(path ? std::string_view(path) : kDefaultPath);
+    std::string search(kBusBinDir);
+    search.append(":").append(path ? std::string_view(path) : kDefaultPath);
     if (!bus_launch_fails(std::getenv(kAddress), std::getenv("XDG_RUNTIME_DIR"), search)) return;
     // An address of no known kind: D-Bus answers "bad address" without a try.
     set_ = setenv(kAddress, "none:", 1) == 0;
