@@ -44,13 +44,56 @@ class RecordedStream : public pc::StreamControl {
     void drain() override { note("drain"); }
     void cancel_drain() override { note("cancel"); }
 
+  protected:
+    void note(const std::string& call) { calls += (calls.empty() ? "" : " ") + call; }
+
   private:
     void check_cut() {
         if (!samples.empty() && samples.back() != 0) cut = true;
     }
-    void note(const std::string& call) { calls += (calls.empty() ? "" : " ") + call; }
     bool playing = false;
 };
+
+// A stream that tells how far it has been read: "ask" a question of its position, "w@A:N"
+// N samples written over those from sample A on, the last of the stream.
+class PositionedStream : public RecordedStream {
+  public:
+    bool ask_position() override {
+        note("ask");
+        return true;
+    }
+    void write_at(std::int64_t at, const std::int16_t* s, std::size_t count) override {
+        ASSERT_LE(static_cast<std::size_t>(at), samples.size()) << "past what was written";
+        samples.resize(static_cast<std::size_t>(at) + count);
+        std::copy(s, s + count, samples.begin() + at);
+        note("w@" + std::to_string(at) + ":" + std::to_string(count));
+    }
+};
+
+// Plays `events` to `speaker`: "tone HZ", "ready" (the stream asked for is there), "ask N"
+// (the server asks for N samples), "at N" (the stream may be written over from sample N on),
+// "drained", "lost".
+void play(CorkedStream& speaker, const std::vector<std::string>& events) {
+    for (const std::string& event : events) {
+        std::istringstream words(event);
+        std::string verb;
+        std::int64_t n = 0;
+        words >> verb >> n;
+        if (verb == "tone") {
+            speaker.set_tone(static_cast<int>(n));
+        } else if (verb == "ready") {
+            speaker.ready();
+        } else if (verb == "ask") {
+            speaker.requested(static_cast<std::size_t>(n));
+        } else if (verb == "at") {
+            speaker.writable_from(n);
+        } else if (verb == "drained") {
+            speaker.drained();
+        } else if (verb == "lost") {
+            speaker.lost();
+        }
+    }
+}
 
 TEST(CorkedStream, CorkedWhileNothingSounds) {
     static_assert(ToneGenerator::kRampSamples > 64 && ToneGenerator::kRampSamples < 240);
@@ -115,23 +158,7 @@ TEST(CorkedStream, CorkedWhileNothingSounds) {
         SCOPED_TRACE(c.what);
         RecordedStream stream;
         CorkedStream speaker(50, stream);
-        for (const std::string& event : c.events) {
-            std::istringstream words(event);
-            std::string verb;
-            std::size_t n = 0;
-            words >> verb >> n;
-            if (verb == "tone") {
-                speaker.set_tone(static_cast<int>(n));
-            } else if (verb == "ready") {
-                speaker.ready();
-            } else if (verb == "ask") {
-                speaker.requested(n);
-            } else if (verb == "drained") {
-                speaker.drained();
-            } else if (verb == "lost") {
-                speaker.lost();
-            }
-        }
+        play(speaker, c.events);
         EXPECT_EQ(stream.calls, c.calls);
         EXPECT_EQ(speaker.state(), c.last);
         EXPECT_FALSE(stream.cut) << "corked or closed before its fade out played";
@@ -173,6 +200,99 @@ TEST(CorkedStream, PlaysWhatTheToneGeneratorPlays) {
     expect(240);
     EXPECT_EQ(stream.calls, "open w480 play w240 w240 w240 drain cancel w480 w240 drain");
     EXPECT_EQ(stream.samples, expected);
+}
+
+TEST(CorkedStream, AChangeIsWrittenOverWhatTheStreamHolds) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> events;
+        std::string calls;
+        CorkedStream::State last;
+    };
+    using State = CorkedStream::State;
+    const Case cases[] = {
+        {"a stop: its fade out from where the stream may be written over, and no more",
+         {"tone 440", "ready", "tone 0", "at 100"},
+         "open w480 play ask w@100:96 drain",
+         State::Draining},
+        {"a change of pitch",
+         {"tone 440", "ready", "tone 660", "at 200"},
+         "open w480 play ask w@200:280",
+         State::Playing},
+        {"changes while the position is asked for: the latest",
+         {"tone 440", "ready", "tone 0", "tone 660", "at 100"},
+         "open w480 play ask w@100:380",
+         State::Playing},
+        {"a position past what was written: the change follows it",
+         {"tone 440", "ready", "tone 0", "at 600", "ask 240"},
+         "open w480 play ask w240 drain",
+         State::Draining},
+        {"a tone again during the drain",
+         {"tone 440", "ready", "tone 0", "at 100", "tone 880", "at 150"},
+         "open w480 play ask w@100:96 drain ask w@150:46 cancel w480",
+         State::Playing},
+        {"drained while the position is asked for: the tone uncorks",
+         {"tone 440", "ready", "tone 0", "at 100", "tone 880", "drained", "at 300"},
+         "open w480 play ask w@100:96 drain ask cork w480 play",
+         State::Playing},
+        {"lost while the position is asked for",
+         {"tone 440", "ready", "tone 0", "at 100", "tone 660", "lost", "at 200", "tone 500"},
+         "open w480 play ask w@100:96 drain ask close open",
+         State::Opening},
+        {"a tone and its stop, after silence: no question while corked",
+         {"tone 300", "ready", "tone 0", "at 0", "drained", "tone 300", "tone 0", "at 480"},
+         "open w480 play ask w@0:96 drain cork w480 play ask w@480:96 drain",
+         State::Draining},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PositionedStream stream;
+        CorkedStream speaker(50, stream);
+        play(speaker, c.events);
+        EXPECT_EQ(stream.calls, c.calls);
+        EXPECT_EQ(speaker.state(), c.last);
+        EXPECT_FALSE(stream.cut) << "corked or closed before its fade out played";
+    }
+}
+
+TEST(CorkedStream, WhatIsWrittenOverIsTheToneWithTheChangeAtItsSample) {
+    // The stream's samples after the changes are the generator's with each change at the
+    // sample the stream told: the wave goes on from where it was, its fades whole, no click.
+    struct Change {
+        int hz;
+        std::int64_t at;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Change> changes;  // each after the 480 samples the start writes and 240 more
+    };
+    const Case cases[] = {
+        {"a change of pitch, then a stop", {{660, 600}, {0, 700}}},
+        {"a stop in the fade in", {{0, 50}}},
+        {"a stop, and a tone again in its fade out", {{0, 500}, {880, 540}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PositionedStream stream;
+        CorkedStream speaker(50, stream);
+        play(speaker, {"tone 440", "ready", "ask 240"});
+        ToneGenerator plain(50);
+        plain.set_frequency(440);
+        std::vector<std::int16_t> expected;
+        auto expect_to = [&](std::int64_t to) {
+            const std::size_t done = expected.size();
+            expected.resize(static_cast<std::size_t>(to));
+            plain.fill(expected.data() + done, expected.size() - done);
+        };
+        for (const Change& change : c.changes) {
+            speaker.set_tone(change.hz);
+            speaker.writable_from(change.at);
+            expect_to(change.at);
+            plain.set_frequency(change.hz);
+        }
+        expect_to(static_cast<std::int64_t>(stream.samples.size()));
+        EXPECT_EQ(stream.samples, expected);
+    }
 }
 
 }  // namespace

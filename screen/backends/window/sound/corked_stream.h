@@ -3,12 +3,17 @@
 // starts with the server's next period; once a buffer has carried the fade out to silence the
 // stream is drained, and corked when what was written has played, so no fade is ever cut. It
 // stays open, corked, for the next tone: a stream opened anew starts its first tone late on
-// a sink that has rendered ahead while it was idle. The stream itself is behind a seam:
-// libpulse's in pulse_speaker.cpp, a record of the calls in the tests.
+// a sink that has rendered ahead while it was idle. A stream that can say how far it has been
+// read has a change of tone (a stop, a pitch, a tone again during the fade out) written over
+// what it holds from there on, so the change is heard at once however long its buffer; a stop
+// ends the stream's samples with its fade out, so the drain is as short. The
+// stream itself is behind a seam: libpulse's in pulse_speaker.cpp, a record of the calls in
+// the tests.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "backends/window/sound/tone.h"
@@ -30,6 +35,14 @@ class StreamControl {
     virtual void drain() = 0;
     // The drain asked for is not to be told after all.
     virtual void cancel_drain() = 0;
+    // Asks from which sample on (counted from the stream's first) what was written may still
+    // be written over; true when CorkedStream::writable_from() is to tell it. A stream that
+    // cannot say takes each change after what it holds.
+    virtual bool ask_position() { return false; }
+    // Writes `count` samples over those from sample `at` on (at most what was written); the
+    // stream's samples end with them.
+    virtual void write_at(std::int64_t /*at*/, const std::int16_t* /*samples*/,
+                          std::size_t /*count*/) {}
 };
 
 class CorkedStream {
@@ -55,10 +68,17 @@ class CorkedStream {
     void drained();
     // The stream failed: the next tone opens another.
     void lost();
+    // What was written from sample `at` on may be written over (past what was written: none
+    // of it).
+    void writable_from(std::int64_t at);
 
     State state() const { return state_; }
 
   private:
+    // The tone at `hz` after what the stream holds.
+    void change(int hz);
+    // The tone at `hz` from sample `at` on, written over what the stream holds from there.
+    void change_at(std::int64_t at, int hz);
     void start();
     // The next `count` samples to the stream; true when they end in silence, any fade out
     // whole in them or before.
@@ -69,6 +89,16 @@ class CorkedStream {
     StreamControl& stream_;
     State state_ = State::Closed;
     std::vector<std::int16_t> buffer_;
+    std::int64_t written_ = 0;  // samples, since the stream was opened
+    // Where the wave was at the start of each of the latest writes, oldest first.
+    struct Mark {
+        std::int64_t at;
+        ToneGenerator::Place place;
+    };
+    std::deque<Mark> marks_;
+    // A change asked while the stream's position is awaited: the latest tone asked.
+    bool asking_ = false;
+    int asked_hz_ = 0;
 };
 
 }  // namespace pc

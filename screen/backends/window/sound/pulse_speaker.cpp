@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -19,10 +20,16 @@ namespace pc {
 namespace {
 
 // The stream's buffer, and how much of it the server asks for at a time while a tone plays:
-// a change of tone is heard within the buffer, and a tone wakes the program once a request.
-// The server's sink then renders 5 ms ahead ((buffer - 2 requests) / 2).
-constexpr int kBufferMs = 70;
-constexpr int kRequestMs = 30;
+// each request wakes the program, and a wake costs more than the samples it writes, so the
+// requests are long. A change of tone does not wait for the buffer to play out: it is written
+// over what the server holds from kChangeAheadMs past what it has read, and heard once the
+// sink's 5 ms ((buffer - 2 requests) / 2) have played; a stop ends the stream's samples with
+// its fade out.
+constexpr int kBufferMs = 210;
+constexpr int kRequestMs = 100;
+// Past what the server has read when it answers, what its sink may read before the change
+// written over it arrives; a sink that read further takes back what it rendered.
+constexpr int kChangeAheadMs = 2;
 // While corked the stream asks for a sink that renders 50 ms ahead, so that the server wakes
 // 20 times a second for it and not 200 (0.46% of a core in silence, against 0.06%), and
 // never more than a tone's first buffer: the uncorked stream's samples are mixed at once in
@@ -264,6 +271,24 @@ struct PulseSpeaker::Stream : StreamControl {
         self->pa.signal(self->loop, 0);
     }
 
+    static void on_position(pa_stream* s, int success, void* self_) {
+        auto* self = static_cast<Stream*>(self_);
+        const pa_timing_info* t = success ? self->pa.stream_get_timing_info(s) : nullptr;
+        std::int64_t at = std::numeric_limits<std::int64_t>::max();  // none written over
+        if (t && !t->read_index_corrupt) {
+            at = t->read_index / 2 + ToneGenerator::kSampleRate / 1000 * kChangeAheadMs;
+            // A sink that rendered far ahead before the tone plays it late and reads it late:
+            // the tone still lasts as long as the program let it sound.
+            if (self->tone_called) {
+                const auto sounded = std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::system_clock::now() - *self->tone_called);
+                at = std::max(at, self->tone_index / 2 +
+                                      sounded.count() * ToneGenerator::kSampleRate / 1000000);
+            }
+        }
+        self->speaker.writable_from(at);
+    }
+
     static void on_drained(pa_stream*, int, void* self_) {
         auto* self = static_cast<Stream*>(self_);
         if (self->draining) self->pa.operation_unref(self->draining);
@@ -298,6 +323,16 @@ struct PulseSpeaker::Stream : StreamControl {
         set_buffer(kBufferMs, kRequestMs);
     }
     void drain() override { draining = pa.stream_drain(stream, &Stream::on_drained, this); }
+    bool ask_position() override {
+        pa_operation* o = pa.stream_update_timing_info(stream, &Stream::on_position, this);
+        if (!o) return false;
+        pa.operation_unref(o);
+        return true;
+    }
+    void write_at(std::int64_t at, const std::int16_t* samples, std::size_t count) override {
+        pa.stream_write(stream, samples, count * 2, nullptr, at * 2, PA_SEEK_ABSOLUTE);
+        written = (at + static_cast<std::int64_t>(count)) * 2;
+    }
     void cancel_drain() override {
         if (!draining) return;
         pa.operation_cancel(draining);

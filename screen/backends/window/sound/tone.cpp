@@ -68,7 +68,24 @@ std::array<double, kCount> sums(const std::vector<double>& weights, double first
     return sum;
 }
 
+// Rounds half away from zero, as std::lround does, without its call: a sample is well inside
+// the range of an int.
+std::int16_t to_sample(double v) { return static_cast<std::int16_t>(v < 0 ? v - 0.5 : v + 0.5); }
+
 }  // namespace
+
+// Cubic interpolation through the points around `phase` of a table of `period` points (and
+// its three more at the ends), -1 to 1.
+double ToneGenerator::interpolate(const float* points, std::size_t period, double phase) {
+    const double x = phase * static_cast<double>(period);
+    // A phase a hair below 1 may round up to the table's end.
+    const std::size_t i = std::min(static_cast<std::size_t>(x), period - 1);
+    const double f = x - static_cast<double>(i);
+    const double y0 = points[i], y1 = points[i + 1], y2 = points[i + 2], y3 = points[i + 3];
+    const double y = y1 + f * ((y2 - y0) / 2 + f * (y0 - 2.5 * y1 + 2 * y2 - 0.5 * y3 +
+                                                    f * (1.5 * (y1 - y2) + (y3 - y0) / 2)));
+    return std::clamp(y, -1.0, 1.0);
+}
 
 ToneGenerator::ToneGenerator(int volume) : gain_(std::clamp(volume, 0, 100) / 100.0 * kFullScale) {}
 
@@ -86,6 +103,14 @@ void ToneGenerator::set_frequency(int hz) {
     if (hz == hz_) return;
     hz_ = hz;
     use_table(hz);
+}
+
+void ToneGenerator::go_back(const Place& place) {
+    if (place.hz != 0 && place.hz != hz_) use_table(place.hz);
+    hz_ = place.hz;
+    on_ = place.on;
+    level_ = place.level;
+    phase_ = place.phase;
 }
 
 void ToneGenerator::use_table(int hz) {
@@ -122,30 +147,41 @@ void ToneGenerator::use_table(int hz) {
 }
 
 double ToneGenerator::wave() const {
-    // Cubic interpolation through the points around the phase.
     const std::vector<float>& points = tables_.front().points;
-    const double x = phase_ * static_cast<double>(points.size() - 3);
-    // A phase a hair below 1 may round up to the table's end.
-    const std::size_t i = std::min(static_cast<std::size_t>(x), points.size() - 4);
-    const double f = x - static_cast<double>(i);
-    const double y0 = points[i], y1 = points[i + 1], y2 = points[i + 2], y3 = points[i + 3];
-    const double y = y1 + f * ((y2 - y0) / 2 + f * (y0 - 2.5 * y1 + 2 * y2 - 0.5 * y3 +
-                                                    f * (1.5 * (y1 - y2) + (y3 - y0) / 2)));
-    return std::clamp(y, -1.0, 1.0);
+    return interpolate(points.data(), points.size() - 3, phase_);
 }
 
 void ToneGenerator::fill(std::int16_t* out, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (on_ && level_ < kRampSamples) ++level_;
-        if (!on_ && level_ > 0) --level_;
+    std::size_t i = 0;
+    // The fades sample by sample; a steady tone and silence in runs of their own.
+    while (i < count) {
+        if (!on_ && level_ == 0) {
+            std::fill(out + i, out + count, std::int16_t{0});
+            return;
+        }
+        if (on_ && level_ == kRampSamples) {
+            steady(out + i, count - i);
+            return;
+        }
+        level_ += on_ ? 1 : -1;
         if (level_ == 0) {
-            out[i] = 0;
+            out[i++] = 0;
             continue;
         }
         double envelope = static_cast<double>(level_) / kRampSamples;
-        out[i] = static_cast<std::int16_t>(std::lround(wave() * gain_ * envelope));
-        phase_ += static_cast<double>(hz_) / kSampleRate;
-        if (phase_ >= 1) phase_ -= 1;
+        out[i++] = to_sample(wave() * gain_ * envelope);
+        advance(static_cast<double>(hz_) / kSampleRate);
+    }
+}
+
+void ToneGenerator::steady(std::int16_t* out, std::size_t count) {
+    const std::vector<float>& points = tables_.front().points;
+    const float* table = points.data();
+    const std::size_t period = points.size() - 3;
+    const double step = static_cast<double>(hz_) / kSampleRate;
+    for (std::size_t i = 0; i < count; ++i) {
+        out[i] = to_sample(interpolate(table, period, phase_) * gain_);
+        advance(step);
     }
 }
 

@@ -28,6 +28,16 @@ class ToneGenerator {
     // Nothing sounds and no fade is under way.
     bool silent() const { return !on_ && level_ == 0; }
 
+    // Where the wave is: enough to go back to it and play on from there.
+    struct Place {
+        int hz = 0;
+        bool on = false;
+        int level = 0;
+        double phase = 0;
+    };
+    Place place() const { return {hz_, on_, level_, phase_}; }
+    void go_back(const Place& place);
+
     // The wave at audible `hz` and `phase` (cycles, 0 to 1), -1 to 1, summed from its
     // harmonics: what the tables hold at their points.
     static double summed_wave(int hz, double phase);
@@ -41,8 +51,15 @@ class ToneGenerator {
     };
     // The table of `hz` in front of tables_, made when no recent one has it.
     void use_table(int hz);
+    static double interpolate(const float* points, std::size_t period, double phase);
     // One sample of the wave at the current phase, -1 to 1.
     double wave() const;
+    // `count` samples of the tone at full level.
+    void steady(std::int16_t* out, std::size_t count);
+    void advance(double step) {
+        phase_ += step;
+        if (phase_ >= 1) phase_ -= 1;
+    }
 
     double gain_;
     std::vector<Table> tables_;  // the recent frequencies', the one sounding first
