@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # GAME.EXE and setup in real windows under Xvfb, as a player meets them: the time from each
-# program's start to its first frame (the median of five starts of its own); the CPU the game uses over its whole intro from its start;
-# the CPU of each screen that waits or blinks (the board, the winner announcement, the help
-# screen, "Incomplite game", the winner list, the quit dialog, and setup's welcome, thank-you,
-# progress and summary screens), 3 s each; and the time from a key's X event to the frame that
-# shows the move; the intro's length as the player sees it, from its first picture to the board's,
-# with the game on one core alone and beside four busy loops there, and the time from a key typed
-# during each sweep of the intro to the board it brings (window_intro.py). CPU is the time of
-# every thread of the process (schedstat), in % of one core.
+# program's start to its first frame (the median of five starts of its own); the CPU the game
+# uses over its whole intro from its start; the CPU of each screen that waits or blinks (the
+# board, the winner announcement, the help screen, "Incomplite game", the winner list, the quit
+# dialog, and setup's welcome, thank-you, progress and summary screens), 3 s each; and the time
+# from a key's X event to the frame that shows the move; the intro's length as the player sees
+# it, from its first picture to the board's, with the game on one core alone and beside four busy
+# loops there, and the time from a key typed during each sweep of the intro to the board it
+# brings (window_intro.py). CPU is the process's own CPU clock (every thread it has had, those
+# that have ended included, in nanoseconds), in % of one core. The programs run on one core
+# (DORVALEN_BENCH_CORE, the last by default), kept free of other work.
 # Xvfb draws in software on the CPU, as OpenGL on it does (llvmpipe); its desktop is 1280x1024,
 # which puts the screen at scale 1. SOUND is the sound device the programs have: none, SDL's
 # dummy device ("dummy"), or a PulseAudio server of the run's own with a null sink ("pulse"),
@@ -28,6 +30,8 @@ for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || { echo "window bench needs $tool" >&2; exit 1; }
 done
 
+# The core the measured programs run on, alone (the last by default).
+core=${DORVALEN_BENCH_CORE:-$(($(nproc) - 1))}
 tmp=$(mktemp -d)
 xvfb_pid=""
 server_pid=""
@@ -105,7 +109,8 @@ launch() {
     (cd "$(dirname "$1")" && env -u DORVALEN_VIDEO -u DORVALEN_INPUT -u DORVALEN_SHOTS \
         -u DORVALEN_SOUND_LOG "${sound_env[@]}" SDL_VIDEODRIVER=x11 DORVALEN_DRIVE_C="$drive" \
         DORVALEN_MESSAGE_LOG="$tmp/messages" \
-        python3 "$here/window_first_frame.py" "$@" >"$tmp/$name.first" 2>"$tmp/$name.err") &
+        python3 "$here/window_first_frame.py" --core "$core" "$@" >"$tmp/$name.first" \
+            2>"$tmp/$name.err") &
     runner=$!
     for _ in $(seq 400); do
         [ -s "$tmp/$name.first" ] && break
@@ -132,8 +137,23 @@ first_frames() {
                n, ms[int((NR + 1) / 2)], NR, ms[1], ms[NR] }'
 }
 
-# Nanoseconds on the CPU of every thread of process $1 (the program's by default).
-cpu_ns() { cat /proc/"${1:-$pid}"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { print t + 0 }'; }
+# Nanoseconds on the CPU of every thread process $1 (the program's by default) has had since its
+# start, those that have ended included, then the time of day in ns: the process's own CPU
+# clock, as exact as the scheduler counts it.
+cpu_clock() {
+    python3 -c 'import sys, time
+pid = int(sys.argv[1])
+try:
+    cpu = time.clock_gettime_ns(((~pid) << 3) | 2)  # the process CPU clock of pid
+except OSError:
+    sys.exit(f"window bench: process {pid} has ended")
+print(cpu, time.time_ns())' "${1:-$pid}"
+}
+cpu_ns() {
+    local cpu now
+    read -r cpu now < <(cpu_clock "$@")
+    echo "${cpu:?no CPU figure: the process has ended}"
+}
 # The CPU of screen $1 over $2 seconds, and the sound server's beside it.
 measure() {
     local before after server_before server_after
@@ -162,15 +182,15 @@ drive=$tmp/drive
 first_frames game "$game"
 [ -n "$server_pid" ] && server_start=$(cpu_ns "$server_pid")
 launch game "$game"
-hz=$(getconf CLK_TCK)
 # The intro ends at 13,375 ms; all its CPU from the start, threads that have ended included.
 until_after_start 13.2
-awk -v t="$(awk '{ print $14 + $15 }' "/proc/$pid/stat")" -v hz="$hz" \
-    -v s="$started" -v now="$(date +%s%N)" 'BEGIN {
+read -r intro_cpu intro_now < <(cpu_clock)
+awk -v t="${intro_cpu:?no CPU figure: the game ended during its intro}" -v s="$started" -v now="$intro_now" 'BEGIN {
     printf "cpu intro from the start: %.2f%% of one core over %.1f s\n",
-           t / hz / ((now - s) / 1e9) * 100, (now - s) / 1e9 }'
+           t / (now - s) * 100, (now - s) / 1e9 }'
 if [ -n "$server_pid" ]; then
-    awk -v t=$(($(cpu_ns "$server_pid") - server_start)) -v s="$started" -v now="$(date +%s%N)" \
+    read -r server_cpu server_now < <(cpu_clock "$server_pid")
+    awk -v t=$((${server_cpu:?no CPU figure: the sound server has ended} - server_start)) -v s="$started" -v now="$server_now" \
         'BEGIN { printf "server cpu intro from the start: %.2f%% of one core over %.1f s\n",
                         t / (now - s) * 100, (now - s) / 1e9 }'
 fi
@@ -234,7 +254,6 @@ stop_program
 # --- how soon a tone sounds on the server ------------------------------------------------------
 # The window's speaker alone (bench/tone_start.cpp), its beeps after silences of 0.1 to 2.5 s,
 # each one's start as the server's sink reckons it: when its first sample plays.
-core=${DORVALEN_BENCH_CORE:-$(($(nproc) - 1))}
 tone_start=${DORVALEN_TONE_START:-$dist/../tone_start}
 if [ "$sound" = pulse ] && [ -x "$tone_start" ]; then
     env "${sound_env[@]}" taskset -c "$core" "$tone_start" >"$tmp/tone" 2>"$tmp/tone.err" ||
