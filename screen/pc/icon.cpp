@@ -1,6 +1,7 @@
 #include "pc/icon.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,52 +35,63 @@ void draw_board(Framebuffer& fb, const DriverData& driver) {
     }
 }
 
-// The drawing's colours summed over every rectangle from its top left corner: the sum over any
-// block is four reads, so that each size costs its own pixels, not the drawing's again.
-class ColourSums {
-  public:
-    ColourSums(const Framebuffer& fb, const DriverData& driver)
-        : sums_(static_cast<std::size_t>(kSide) * kSide) {
-        for (int y = 1; y < kSide; ++y) {
-            Sum row{};
-            for (int x = 1; x < kSide; ++x) {
-                const Rgb c = driver.palette[fb.at(x - 1, y - 1) & 0x0F];
-                row = {row.r + c.r, row.g + c.g, row.b + c.b};
-                const Sum& above = at(x, y - 1);
-                at(x, y) = {above.r + row.r, above.g + row.g, above.b + row.b};
+// The drawing in `fb` at `size` x `size`. Below the drawing's own size, each band of its rows
+// that a row of pixels covers is summed column by column, then those sums from the left edge:
+// a block's sum is then the difference of two, and the drawing is read once a size.
+std::vector<Rgb> scaled(const Framebuffer& fb, const DriverData& driver, int size) {
+    std::vector<Rgb> out(static_cast<std::size_t>(size) * size);
+    auto drawing_row = [&](int y) {
+        return fb.data() + static_cast<std::size_t>(y) * kScreenWidth;
+    };
+    // Where each pixel's column (and row) of the drawing begins: from the drawing's own size up,
+    // the one it falls on; below, the first of those it covers, up to the next one's.
+    std::vector<int> edge(static_cast<std::size_t>(size) + 1);
+    for (int i = 0; i <= size; ++i) edge[i] = i * kIconSide / size;
+    if (size >= kIconSide) {
+        for (int y = 0; y < size; ++y) {
+            const std::uint8_t* from = drawing_row(edge[y]);
+            for (int x = 0; x < size; ++x) {
+                out[static_cast<std::size_t>(y) * size + x] = driver.palette[from[edge[x]] & 0x0F];
             }
         }
+        return out;
     }
-
-    // The mean colour of the drawing's columns x0 to x1 - 1, rows y0 to y1 - 1.
-    Rgb mean(int x0, int x1, int y0, int y1) const {
-        const Sum &a = at(x0, y0), &b = at(x1, y0), &c = at(x0, y1), &d = at(x1, y1);
-        const auto n = static_cast<std::uint32_t>((x1 - x0) * (y1 - y0));
-        return {static_cast<std::uint8_t>((d.r - b.r - c.r + a.r) / n),
-                static_cast<std::uint8_t>((d.g - b.g - c.g + a.g) / n),
-                static_cast<std::uint8_t>((d.b - b.b - c.b + a.b) / n)};
-    }
-
-  private:
-    static constexpr int kSide = kIconSide + 1;
-    // At most 256 * 256 * 255 each.
+    // Red and green side by side in one word, 32 bits each (a sum stays below 256 * 256 * 255),
+    // so that one addition adds both; blue in a word of its own.
     struct Sum {
-        std::uint32_t r, g, b;
+        std::uint64_t red_green = 0, blue = 0;
     };
-    Sum& at(int x, int y) { return sums_[static_cast<std::size_t>(y) * kSide + x]; }
-    const Sum& at(int x, int y) const { return sums_[static_cast<std::size_t>(y) * kSide + x]; }
-
-    std::vector<Sum> sums_;
-};
-
-// The drawing at `size` x `size`.
-std::vector<Rgb> scaled(const ColourSums& sums, int size) {
-    std::vector<Rgb> out(static_cast<std::size_t>(size) * size);
+    std::array<Sum, 16> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const Rgb c = driver.palette[i];
+        colours[i] = {c.r | std::uint64_t{c.g} << 32, c.b};
+    }
+    std::array<Sum, kIconSide> columns;
+    std::array<Sum, kIconSide + 1> from_left{};
     for (int y = 0; y < size; ++y) {
-        const int y0 = y * kIconSide / size, y1 = std::max(y0 + 1, (y + 1) * kIconSide / size);
+        const int y0 = edge[y], y1 = edge[y + 1];
+        columns.fill({});
+        for (int sy = y0; sy < y1; ++sy) {
+            const std::uint8_t* from = drawing_row(sy);
+            for (int sx = 0; sx < kIconSide; ++sx) {
+                const Sum& c = colours[from[sx] & 0x0F];
+                columns[sx].red_green += c.red_green;
+                columns[sx].blue += c.blue;
+            }
+        }
+        for (int sx = 0; sx < kIconSide; ++sx) {
+            from_left[sx + 1] = {from_left[sx].red_green + columns[sx].red_green,
+                                 from_left[sx].blue + columns[sx].blue};
+        }
         for (int x = 0; x < size; ++x) {
-            const int x0 = x * kIconSide / size, x1 = std::max(x0 + 1, (x + 1) * kIconSide / size);
-            out[static_cast<std::size_t>(y) * size + x] = sums.mean(x0, x1, y0, y1);
+            const int x0 = edge[x], x1 = edge[x + 1];
+            const auto n = static_cast<std::uint32_t>((x1 - x0) * (y1 - y0));
+            const std::uint64_t red_green = from_left[x1].red_green - from_left[x0].red_green;
+            const auto blue = static_cast<std::uint32_t>(from_left[x1].blue - from_left[x0].blue);
+            out[static_cast<std::size_t>(y) * size + x] = {
+                static_cast<std::uint8_t>(static_cast<std::uint32_t>(red_green) / n),
+                static_cast<std::uint8_t>(static_cast<std::uint32_t>(red_green >> 32) / n),
+                static_cast<std::uint8_t>(blue / n)};
         }
     }
     return out;
@@ -90,16 +102,15 @@ std::vector<Rgb> scaled(const ColourSums& sums, int size) {
 std::vector<Rgb> draw_icon(const DriverData& driver, int size) {
     auto fb = std::make_unique<Framebuffer>();
     draw_board(*fb, driver);
-    return scaled(ColourSums(*fb, driver), std::clamp(size, 1, kLargestIcon));
+    return scaled(*fb, driver, std::clamp(size, 1, kLargestIcon));
 }
 
 std::vector<IconImage> window_icons(const DriverData& driver) {
     // Drawn once, scaled to each size.
     auto fb = std::make_unique<Framebuffer>();
     draw_board(*fb, driver);
-    const ColourSums sums(*fb, driver);
     std::vector<IconImage> images;
-    for (int size : kWindowIconSizes) images.push_back({size, scaled(sums, size)});
+    for (int size : kWindowIconSizes) images.push_back({size, scaled(*fb, driver, size)});
     return images;
 }
 

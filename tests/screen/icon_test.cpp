@@ -63,7 +63,8 @@ TEST(Icon, EachSizeIsTheMeanOfWhatItCovers) {
         EXPECT_EQ(mean_fault(drawing, size, pc::draw_icon(driver, size)), "") << "size " << size;
     }
     for (const IconImage& image : pc::window_icons(driver)) {
-        EXPECT_EQ(mean_fault(drawing, image.size, image.pixels), "") << "window size " << image.size;
+        EXPECT_EQ(mean_fault(drawing, image.size, image.pixels), "")
+            << "window size " << image.size;
     }
 }
 

@@ -27,6 +27,9 @@ bool set_x11_icons(SDL_Window* window, const std::vector<IconImage>& images) {
     Display* display = info.info.x11.display;
     if (!x || !display) return false;
     std::vector<unsigned long> data;
+    std::size_t longs = 0;
+    for (const IconImage& image : images) longs += 2 + image.pixels.size();
+    data.reserve(longs);
     for (const IconImage& image : images) {
         data.push_back(static_cast<unsigned long>(image.size));
         data.push_back(static_cast<unsigned long>(image.size));
