@@ -137,36 +137,34 @@ first_frames() {
                n, ms[int((NR + 1) / 2)], NR, ms[1], ms[NR] }'
 }
 
-# Nanoseconds on the CPU of every thread process $1 (the program's by default) has had since its
-# start, those that have ended included, then the time of day in ns: the process's own CPU
-# clock, as exact as the scheduler counts it.
+# At $1 (the time of day in ns; 0: at once), the nanoseconds on the CPU of each process $2...
+# since its start, every thread it has had included (its own CPU clock, as exact as the scheduler
+# counts), then that time of day, on one line. Waits itself, so that its own start does not
+# delay the reading.
 cpu_clock() {
     python3 -c 'import sys, time
-pid = int(sys.argv[1])
+at, pids = int(sys.argv[1]), [int(p) for p in sys.argv[2:]]
+time.sleep(max(0, at - time.time_ns()) / 1e9)
 try:
-    cpu = time.clock_gettime_ns(((~pid) << 3) | 2)  # the process CPU clock of pid
+    cpus = [time.clock_gettime_ns(((~pid) << 3) | 2) for pid in pids]  # the process CPU clocks
 except OSError:
-    sys.exit(f"window bench: process {pid} has ended")
-print(cpu, time.time_ns())' "${1:-$pid}"
-}
-cpu_ns() {
-    local cpu now
-    read -r cpu now < <(cpu_clock "$@")
-    echo "${cpu:?no CPU figure: the process has ended}"
+    sys.exit("window bench: a measured process has ended")
+print(*cpus, time.time_ns())' "$@"
 }
 # The CPU of screen $1 over $2 seconds, and the sound server's beside it.
 measure() {
-    local before after server_before server_after
-    before=$(cpu_ns)
-    [ -n "$server_pid" ] && server_before=$(cpu_ns "$server_pid")
+    local before after
+    read -r -a before < <(cpu_clock 0 "$pid" ${server_pid:+"$server_pid"})
     sleep "$2"
-    after=$(cpu_ns)
-    awk -v name="$1" -v t=$((after - before)) -v s="$2" \
-        'BEGIN { printf "cpu %s: %.2f%% of one core over %d s\n", name, t / (s * 1e9) * 100, s }'
+    read -r -a after < <(cpu_clock 0 "$pid" ${server_pid:+"$server_pid"})
+    [ ${#after[@]} -gt 1 ] || { echo "no CPU figure for $1: the program has ended" >&2; exit 1; }
+    local last=$((${#after[@]} - 1))
+    local span=$((after[last] - before[last]))
+    awk -v name="$1" -v t=$((after[0] - before[0])) -v span="$span" -v s="$2" \
+        'BEGIN { printf "cpu %s: %.2f%% of one core over %d s\n", name, t / span * 100, s }'
     [ -n "$server_pid" ] || return 0
-    server_after=$(cpu_ns "$server_pid")
-    awk -v name="$1" -v t=$((server_after - server_before)) -v s="$2" 'BEGIN {
-        printf "server cpu %s: %.2f%% of one core over %d s\n", name, t / (s * 1e9) * 100, s }'
+    awk -v name="$1" -v t=$((after[1] - before[1])) -v span="$span" -v s="$2" 'BEGIN {
+        printf "server cpu %s: %.2f%% of one core over %d s\n", name, t / span * 100, s }'
 }
 # Sleeps until $1 seconds after the program's start.
 until_after_start() {
@@ -180,17 +178,17 @@ keys() { xdotool key --delay 60 "$@"; }
 # --- the game, screen by screen ---------------------------------------------------------------
 drive=$tmp/drive
 first_frames game "$game"
-[ -n "$server_pid" ] && server_start=$(cpu_ns "$server_pid")
+[ -n "$server_pid" ] && read -r server_start _ < <(cpu_clock 0 "$server_pid")
 launch game "$game"
 # The intro ends at 13,375 ms; all its CPU from the start, threads that have ended included.
-until_after_start 13.2
-read -r intro_cpu intro_now < <(cpu_clock)
-awk -v t="${intro_cpu:?no CPU figure: the game ended during its intro}" -v s="$started" -v now="$intro_now" 'BEGIN {
+read -r -a intro < <(cpu_clock $((started + 13200000000)) "$pid" ${server_pid:+"$server_pid"})
+[ ${#intro[@]} -gt 1 ] || { echo "no CPU figure: the game ended during its intro" >&2; exit 1; }
+intro_now=${intro[${#intro[@]} - 1]}
+awk -v t="${intro[0]}" -v s="$started" -v now="$intro_now" 'BEGIN {
     printf "cpu intro from the start: %.2f%% of one core over %.1f s\n",
            t / (now - s) * 100, (now - s) / 1e9 }'
 if [ -n "$server_pid" ]; then
-    read -r server_cpu server_now < <(cpu_clock "$server_pid")
-    awk -v t=$((${server_cpu:?no CPU figure: the sound server has ended} - server_start)) -v s="$started" -v now="$server_now" \
+    awk -v t=$((intro[1] - server_start)) -v s="$started" -v now="$intro_now" \
         'BEGIN { printf "server cpu intro from the start: %.2f%% of one core over %.1f s\n",
                         t / (now - s) * 100, (now - s) / 1e9 }'
 fi
