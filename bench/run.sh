@@ -506,6 +506,7 @@ else
         parts=$(sed -n 's/^web size: [0-9.]* KiB gzipped (\(.*\))/\1/p' "$tmp/web.out")
         first=$(sed -n 's/^first frame: \([0-9.]*\) ms.*/\1/p' "$tmp/web.out")
         idle=$(sed -n 's/^idle CPU: \([0-9.]*\)% .*/\1/p' "$tmp/web.out")
+        idle_runs=$(sed -n 's/^idle CPU: .* (\([0-9]*\) runs of its threads)/\1/p' "$tmp/web.out")
         key=$(grep '^key to canvas:' "$tmp/web.out" | head -n 1 || true)
         visit_first=$(sed -n 's/^web visits: first \([0-9.]*\) KiB.*/\1/p' "$tmp/web.out")
         visit_again=$(sed -n 's/^web visits: .*returning \([0-9.]*\) KiB.*/\1/p' "$tmp/web.out")
@@ -520,7 +521,8 @@ else
         }
         figure 0 "${size:+$size KiB ($parts)}" "${size:-0} <= $web_size_limit_kib"
         figure 1 "${first:+$first ms}" "${first:-0} <= $web_first_frame_limit_ms"
-        figure 2 "${idle:+$idle% of one core over 5 s}" "${idle:-0} <= $web_idle_cpu_limit"
+        figure 2 "${idle:+$idle% of one core over 5 s (its threads ran $idle_runs times)}" \
+            "${idle:-0} <= $web_idle_cpu_limit"
         med=$(sed -n 's/.*median \([0-9.]*\) ms.*/\1/p' <<<"$key")
         figure 3 "${key#key to canvas: }" "${med:-99} < $refresh_ms"
         figure 4 "${visit_first:+$visit_first KiB}" "${visit_first:-0} <= $web_first_visit_limit_kib"

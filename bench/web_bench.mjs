@@ -87,22 +87,76 @@ async function introMs(session, core) {
     return { ms: result.board - first, wakes: result.wakes };
 }
 
-// The CPU time of the browser's renderer processes (the tab), in clock ticks.
-function rendererTicks(browser) {
-    let ticks = 0;
+// The renderer processes of the browser's pages and workers: the tab, the page's service
+// worker, the blank tab the browser opened with. Not the renderer of the browser's own interface
+// (its address bar's pop-up), which spends the same with no page of ours open.
+function rendererPids(browser) {
     const browserPid = browser.process().pid;
-    for (const pid of readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    return readdirSync('/proc').filter((d) => /^\d+$/.test(d)).map(Number).filter((pid) => {
         try {
             const cmdline = readFileSync(`/proc/${pid}/cmdline`, 'latin1');
-            if (!cmdline.includes('--type=renderer')) continue;
-            if (!descendsFrom(Number(pid), browserPid)) continue;
-            const fields = statFields(pid);
-            ticks += Number(fields[11]) + Number(fields[12]);
+            return cmdline.includes('--type=renderer') && !cmdline.includes('--top-chrome-webui') &&
+                descendsFrom(pid, browserPid);
         } catch {
-            // a process that ended meanwhile
+            return false;  // a process that ended meanwhile
         }
+    });
+}
+
+// The CPU time the renderer processes spend from begin() to end(), in ns, and how many times
+// their threads ran. The kernel's clock ticks (10 ms) are too coarse for a few seconds of a tab
+// that does next to nothing, so it is every thread's own runtime (schedstat), looked at
+// often enough that a thread that ends meanwhile counts as far as it was last seen; threads
+// and processes that begin meanwhile count from nothing.
+class RendererCpu {
+    constructor(browser) {
+        this.browser = browser;
+        this.start = new Map();  // thread → [ns, runs] at the start
+        this.last = new Map();   // thread → [ns, runs] when last seen
     }
-    return ticks;
+
+    look() {
+        const seen = new Map();
+        for (const pid of rendererPids(this.browser)) {
+            let tids;
+            try {
+                tids = readdirSync(`/proc/${pid}/task`);
+            } catch {
+                continue;
+            }
+            for (const tid of tids) {
+                try {
+                    const schedstat = readFileSync(`/proc/${pid}/task/${tid}/schedstat`, 'latin1');
+                    const [ns, , runs] = schedstat.split(' ');
+                    seen.set(`${pid}/${tid}`, [Number(ns), Number(runs)]);
+                } catch {
+                    // a thread that ended meanwhile
+                }
+            }
+        }
+        return seen;
+    }
+
+    begin() {
+        this.start = this.look();
+        this.last = new Map(this.start);
+        this.timer = setInterval(() => {
+            for (const [thread, value] of this.look()) this.last.set(thread, value);
+        }, 100);
+    }
+
+    end() {
+        clearInterval(this.timer);
+        for (const [thread, value] of this.look()) this.last.set(thread, value);
+        let ns = 0;
+        let runs = 0;
+        for (const [thread, [n, r]] of this.last) {
+            const [n0, r0] = this.start.get(thread) ?? [0, 0];
+            ns += n - n0;
+            runs += r - r0;
+        }
+        return { ns, runs };
+    }
 }
 
 // What a visit costs a phone's data: the bytes the server sends from a navigation until the page
@@ -145,12 +199,13 @@ try {
     // A digit in the intro's first second skips it and is the first move.
     await press(page, { key: '5', code: 'Numpad5' });
     await new Promise((r) => setTimeout(r, 1500));
-    const ticksPerSecond = 100;
     const seconds = 5;
-    const before = rendererTicks(session.browser);
+    const cpu = new RendererCpu(session.browser);
+    cpu.begin();
     await new Promise((r) => setTimeout(r, seconds * 1000));
-    const used = rendererTicks(session.browser) - before;
-    console.log(`idle CPU: ${((100 * used) / ticksPerSecond / seconds).toFixed(2)}% of one core over ${seconds} s`);
+    const used = cpu.end();
+    console.log(`idle CPU: ${(used.ns / 1e7 / seconds).toFixed(2)}% of one core over ${seconds} s ` +
+        `(${used.runs} runs of its threads)`);
 
     const delays = [];
     for (const digit of ['1', '9', '3', '2', '8']) {

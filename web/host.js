@@ -121,6 +121,7 @@ export class Host {
             } else if (this.virtual && deadline <= this.clock) {
                 return this.wake();
             }
+            if (forKey) this.speaker.waitingForKey?.();
             this.tellIdle();
         });
     }

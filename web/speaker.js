@@ -9,6 +9,9 @@ const RAMP_S = 0.002;
 // A sound device that only plays silence still costs the tab a thread's wake-ups: it rests
 // after this long without a tone, and wakes for the next one.
 const REST_AFTER_MS = 2000;
+// What a stop still needs once it is asked for: its ramp, the oscillator's end after it, and a
+// margin for the render quantum, before the device's own latency.
+const STOP_PLAYED_MS = 1000 * RAMP_S + 5 + 20;
 
 function overtoneWeight(hz) {
     if (hz <= FADE_FROM_HZ) return 1;
@@ -84,6 +87,8 @@ export class Speaker {
         this.voice = null;
         this.volume = 30;
         this.rest = 0;
+        // A suspend asked for: the context's state says so only once it is done.
+        this.resting = false;
         // One line a change, as DORVALEN_SOUND_LOG has it: "<ms> <hz>".
         this.log = [];
     }
@@ -98,9 +103,9 @@ export class Speaker {
             }
             this.voice = new Voice(this.context, this.volume);
         }
-        if (this.context.state === 'suspended') this.context.resume();
+        this.wake();
         // Until the first tone there is nothing to play.
-        this.restSoon();
+        this.restSoon(REST_AFTER_MS);
     }
 
     tone(atMs, hz) {
@@ -109,17 +114,37 @@ export class Speaker {
         this.voice.volume = this.volume;
         this.voice.set(this.context.currentTime, hz);
         if (!this.voice.sounding) {
-            this.restSoon();
+            this.restSoon(REST_AFTER_MS);
             return;
         }
         clearTimeout(this.rest);
-        if (this.context.state === 'suspended') this.context.resume();
+        this.wake();
     }
 
-    restSoon() {
+    // The program waits for a key: no tone can start before one comes, so a silent speaker
+    // rests as soon as its last stop has played through the device.
+    waitingForKey() {
+        if (!this.context || this.voice.sounding || this.resting) return;
+        const latency = (this.context.baseLatency || 0) + (this.context.outputLatency || 0);
+        this.restSoon(STOP_PLAYED_MS + 1000 * latency);
+    }
+
+    // A context's resume and suspend take effect in the order they are asked for, whatever its
+    // state says meanwhile.
+    wake() {
+        if (this.resting || this.context.state === 'suspended') {
+            // Refused without a gesture where the browser still wants one: the tone is lost.
+            this.context.resume().catch(() => {});
+        }
+        this.resting = false;
+    }
+
+    restSoon(ms) {
         clearTimeout(this.rest);
         this.rest = setTimeout(() => {
-            if (!this.voice.sounding && this.context.state === 'running') this.context.suspend();
-        }, REST_AFTER_MS);
+            if (this.voice.sounding || this.resting) return;
+            this.resting = true;
+            this.context.suspend().catch(() => {});
+        }, ms);
     }
 }

@@ -5,7 +5,8 @@
 # its message in a loop of delays, the beeps are on the sound device at 2589 Hz for about
 # 150 ms, and SIGTERM ends the game at once with status 0. The intro's banner and the help
 # screen's blink, drawn a part at a time, show as headless, the banner no sooner than the
-# intro's delays add up to. Without a display the game says so
+# intro's delays add up to. Setup's window, waiting for a key from its first picture on, gets
+# its place and its icon all the same. Without a display the game says so
 # in one line; a display that goes away ends the game within seconds with one line naming it, and
 # SIGTERM ends it as the display goes away or stops answering. Usage: window_test.sh DIST_DIR
 set -u
@@ -200,6 +201,35 @@ while read -r ms hz; do
     if [ "$hz" -lt 2510 ] || [ "$hz" -gt 2670 ]; then fail "a beep sounded at $hz Hz, not 2589"; fi
 done <"$tmp/window/bursts"
 
+# --- a program whose first picture waits for a key -------------------------------------------
+# Setup's welcome waits for a key from its first picture on: its window gets its place and its
+# icon all the same, with no key typed.
+mkdir -p "$tmp/setup/drive"
+(cd "$dist" && exec "${window_env[@]}" DISPLAY="$DISPLAY" SDL_VIDEODRIVER=x11 \
+    SDL_AUDIODRIVER=dummy DORVALEN_DRIVE_C="$tmp/setup/drive" ./setup) \
+    >"$tmp/setup/out" 2>"$tmp/setup/err" &
+game_pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$game_pid" 2>/dev/null | head -n 1)
+[ -n "$wid" ] || fail "no window appeared for setup: $(cat "$tmp/setup/err")"
+icons=""
+for _ in $(seq 100); do
+    icons=$(xprop -len 1000000 -id "$wid" _NET_WM_ICON 2>/dev/null |
+        grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
+    [ -n "$icons" ] && break
+    sleep 0.1
+done
+[ "$icons" = "Icon (16 x 16) Icon (32 x 32) Icon (48 x 48) Icon (64 x 64) Icon (128 x 128) Icon (256 x 256) " ] ||
+    fail "setup's window, waiting for a key, has the icons '$icons'"
+read -r x y < <(xwininfo -id "$wid" | awk '/Absolute upper-left X/ { x = $4 }
+    /Absolute upper-left Y/ { print x, $4 }')
+[ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + 1280)) -le 1920 ] && [ $((y + 960)) -le 1080 ] ||
+    fail "setup's window at $x,$y is not fully on the 1920x1080 screen"
+kill -TERM "$game_pid"
+wait "$game_pid"
+status=$?
+game_pid=""
+[ "$status" -eq 0 ] || fail "setup ended with $status on SIGTERM: $(cat "$tmp/setup/err")"
+
 # --- pictures that change a part at a time ---------------------------------------------------
 # The intro's banner comes after hundreds of frames that each move two circles, and the help
 # screen's banner comes and goes: the window, sent only what changed since its last frame,
@@ -308,6 +338,7 @@ for entry in "${display_cases[@]}"; do
 done
 
 echo "window test passed: picture at scale 2, screenshot, board shown in a delay loop," \
+    "setup's icon and place while it waits for a key," \
     "the intro's banner and the help screen's blink as headless," \
     "beeps of $(awk '{ printf "%s%d ms at %d Hz", (NR > 1 ? ", " : ""), $1, $2 }' \
     "$tmp/window/bursts"), SIGTERM, display lost, SIGTERM as the display goes or freezes"

@@ -95,8 +95,12 @@ class WindowBackend : public Backend {
     std::optional<Clock::time_point> next_frame(Clock::time_point now,
                                                 std::optional<Clock::time_point> deadline);
     void present();
-    // The icon to the window, once it has shown its first picture and the program waits.
-    void give_icon();
+    // The first picture, when it is due, before the window's first events are read: reading them
+    // waits on the display's answers (the focus, the keyboard's state), a millisecond and more.
+    void present_first(std::optional<Clock::time_point> deadline);
+    // Once the window's first picture is on the display and the program waits: the window
+    // fitted to its frame, and its icon. Gives when to come back for it, where it is not time yet.
+    std::optional<Clock::time_point> settle(Clock::time_point now);
     void toggle_full_screen();
     // A play-back's shot `name` in DORVALEN_SHOTS, or (no name) Ctrl+F5's picture; gives the
     // name of the picture saved, or empty.
@@ -147,8 +151,12 @@ class WindowBackend : public Backend {
     FramePace pace_{.present_cost = std::chrono::milliseconds(2)};
     std::optional<Clock::time_point> waiting_since_;  // of the picture not shown yet
     bool presented_ = false;                          // a picture at least
-    // Drawn and sent to the display in the first wait after the first picture, which it would
-    // hold back by some 10 ms: the icon's images are large.
+    // Both wait until a refresh after the first picture, which they would hold back: moving the
+    // window waits for the display's answers, some milliseconds (more where a window manager
+    // moves it), and the display takes the icon's large images (some 10 ms) before it shows
+    // what was sent after them.
+    Clock::time_point settle_at_{};
+    bool fitted_ = false;
     std::function<std::vector<IconImage>()> icon_;
 
     bool full_screen_ = false;
@@ -213,7 +221,6 @@ void WindowBackend::open_window() {
     // Shown once it has its minimum size, so that no window manager ever sees it without.
     SDL_SetWindowMinimumSize(window_.get(), kScreenWidth, kScreenHeight);
     SDL_ShowWindow(window_.get());
-    if (!full_screen_) fit_to_frame();
     read_refresh_rate();
 
     // Nothing here uses the mouse; its events would only wake the waits.
@@ -274,6 +281,7 @@ void WindowBackend::wait_until(std::uint64_t deadline_ms, std::uint64_t length_m
 }
 
 void WindowBackend::sleep_until(Clock::time_point deadline, bool may_owe, bool key_ends) {
+    present_first(deadline);
     for (;;) {
         handle_pending();
         Clock::time_point now = Clock::now();
@@ -353,6 +361,7 @@ void WindowBackend::wait_for_key() {
     pay_owed();
     captures_.picture(fb_, now_ms());
     input_.begin(Recorder::Call::KeyWait, now_ms());
+    present_first(std::nullopt);
     for (;;) {
         handle_pending();
         if (!keys_.empty()) break;
@@ -400,7 +409,9 @@ void WindowBackend::handle_pending() {
 }
 
 void WindowBackend::wait_event(std::optional<Clock::time_point> until) {
-    give_icon();
+    if (std::optional<Clock::time_point> at = settle(Clock::now())) {
+        until = until ? std::min(*until, *at) : *at;
+    }
     SDL_Event event;
     if (!until) {
         if (SDL_WaitEvent(&event)) handle(event);
@@ -526,17 +537,34 @@ void WindowBackend::present() {
     // The slowest of the recent presents, forgotten slowly.
     Clock::duration cost = Clock::now() - begin;
     pace_.present_cost = std::max(cost, pace_.present_cost * 9 / 10);
+    if (!presented_) settle_at_ = begin + pace_.refresh;
     presented_ = true;
+}
+
+void WindowBackend::present_first(std::optional<Clock::time_point> deadline) {
+    if (presented_) return;
+    const Clock::time_point now = Clock::now();
+    const std::optional<Clock::time_point> frame = next_frame(now, deadline);
+    if (frame && *frame <= now) present();
 }
 
 void WindowBackend::set_icon(std::function<std::vector<IconImage>()> draw) {
     icon_ = std::move(draw);
 }
 
-void WindowBackend::give_icon() {
-    if (!presented_ || !icon_) return;
-    set_window_icon(window_.get(), icon_());
-    icon_ = nullptr;
+std::optional<FrameClock::time_point> WindowBackend::settle(Clock::time_point now) {
+    if (!presented_) return std::nullopt;
+    if (!fitted_) {
+        if (now < settle_at_) return settle_at_;
+        fitted_ = true;
+        // A window put full screen keeps the place it opened at for its return.
+        if (!full_screen_) fit_to_frame();
+    }
+    if (icon_) {
+        set_window_icon(window_.get(), icon_());
+        icon_ = nullptr;
+    }
+    return std::nullopt;
 }
 
 void WindowBackend::toggle_full_screen() {

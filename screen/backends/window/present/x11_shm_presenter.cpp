@@ -2,10 +2,12 @@
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "backends/window/present/changed_rect.h"
@@ -31,6 +33,13 @@ int note_refusal(Display*, XErrorEvent*) {
 std::optional<int> channel_shift(unsigned long mask) {
     if (std::popcount(mask) != 8 || (mask >> std::countr_zero(mask)) != 0xFF) return std::nullopt;
     return std::countr_zero(mask);
+}
+
+// Each page of `bytes` at `memory` written once: the system gives new memory a page at a time,
+// at its first touch.
+void touch(char* memory, std::size_t bytes) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    for (std::size_t at = 0; at < bytes; at += page) static_cast<volatile char*>(memory)[at] = 0;
 }
 
 class X11ShmPresenter : public WindowPresenter {
@@ -62,8 +71,11 @@ class X11ShmPresenter : public WindowPresenter {
 
     bool usable() const { return gc_ != nullptr; }
 
-    // The shared image at the window's size; false when the display refuses it.
-    bool make_image(int width, int height) {
+    // The shared image at the window's size; false when the display refuses it. Where `aside`,
+    // its memory is touched by a thread of its own until the first present: the first touch
+    // of a whole window's pages costs as much as drawing it twice over (one to several ms),
+    // and the window is still to be shown meanwhile.
+    bool make_image(int width, int height, bool aside) {
         release();
         XImage* image =
             x_.shm_create_image(display_, visual_, static_cast<unsigned>(depth_), ZPixmap, nullptr,
@@ -88,6 +100,10 @@ class X11ShmPresenter : public WindowPresenter {
         }
         shm_.readOnly = False;
         image->data = shm_.shmaddr;
+        if (aside) {
+            toucher_ = std::thread(touch, shm_.shmaddr,
+                                   static_cast<std::size_t>(image->bytes_per_line) * height);
+        }
         attach_refused = false;
         auto previous = x_.set_error_handler(&note_refusal);
         const bool attached = x_.shm_attach(display_, &shm_) != 0;
@@ -96,6 +112,7 @@ class X11ShmPresenter : public WindowPresenter {
         // Freed by the system once both sides have let go of it.
         shmctl(shm_.shmid, IPC_RMID, nullptr);
         if (!attached || attach_refused) {
+            if (toucher_.joinable()) toucher_.join();
             shmdt(shm_.shmaddr);
             image->data = nullptr;
             XDestroyImage(image);
@@ -112,9 +129,10 @@ class X11ShmPresenter : public WindowPresenter {
         if (width <= 0 || height <= 0) return;
         if (!image_ || image_->width != width || image_->height != height) {
             // Tried again at the next present when the display refuses it now.
-            if (!make_image(width, height)) return;
+            if (!make_image(width, height, false)) return;
             whole = true;
         }
+        if (toucher_.joinable()) toucher_.join();
         if (argb != argb_) {
             argb_ = argb;
             for (std::size_t i = 0; i < argb.size(); ++i) {
@@ -169,6 +187,7 @@ class X11ShmPresenter : public WindowPresenter {
                          static_cast<unsigned>(h), False);
     }
     void release() {
+        if (toucher_.joinable()) toucher_.join();
         if (!image_) return;
         // The display lets go of the memory before the program does.
         x_.shm_detach(display_, &shm_);
@@ -190,6 +209,7 @@ class X11ShmPresenter : public WindowPresenter {
     GC gc_ = nullptr;
     XShmSegmentInfo shm_{};
     XImage* image_ = nullptr;
+    std::thread toucher_;  // of the image's memory, until the first present
     std::array<std::uint32_t, 16> argb_{};
     std::array<std::uint32_t, 16> colours_{};  // in the window's pixels
     ShownPicture shown_;
@@ -221,7 +241,7 @@ std::unique_ptr<WindowPresenter> make_x11_shm_presenter(SDL_Window* window) {
     int width = 0, height = 0;
     SDL_GetWindowSizeInPixels(window, &width, &height);
     if (!presenter->usable() || width <= 0 || height <= 0 ||
-        !presenter->make_image(width, height)) {
+        !presenter->make_image(width, height, true)) {
         return nullptr;
     }
     return presenter;
