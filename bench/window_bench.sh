@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # GAME.EXE and setup in real windows under Xvfb, as a player meets them: the time from each
-# program's start to its first frame (the median of five starts of its own); the CPU the game uses over its whole intro from its start;
-# the CPU of each screen that waits or blinks (the board, the winner announcement, the help
-# screen, "Incomplite game", the winner list, the quit dialog, and setup's welcome, thank-you,
-# progress and summary screens), 3 s each; and the time from a key's X event to the frame that
-# shows the move; the intro's length as the player sees it, from its first picture to the board's,
-# with the game on one core alone and beside four busy loops there, and the time from a key typed
-# during each sweep of the intro to the board it brings (window_intro.py). CPU is the time of
-# every thread of the process (schedstat), in % of one core.
+# program's start to its first frame (the median of five starts of its own); the CPU the game
+# uses over its whole intro from its start; the CPU of each screen that waits or blinks (the
+# board, the winner announcement, the help screen, "Incomplite game", the winner list, the quit
+# dialog, and setup's welcome, thank-you, progress and summary screens), 3 s each; and the time
+# from a key's X event to the frame that shows the move; the intro's length as the player sees
+# it, from its first picture to the board's, with the game on one core alone and beside four busy
+# loops there, and the time from a key typed during each sweep of the intro to the board it
+# brings (window_intro.py). CPU is the process's own CPU clock (every thread it has had, those
+# that have ended included, in nanoseconds), in % of one core. The programs run on one core
+# (DORVALEN_BENCH_CORE, the last by default), kept free of other work.
 # Xvfb draws in software on the CPU, as OpenGL on it does (llvmpipe); its desktop is 1280x1024,
 # which puts the screen at scale 1. SOUND is the sound device the programs have: none, SDL's
 # dummy device ("dummy"), or a PulseAudio server of the run's own with a null sink ("pulse"),
@@ -28,6 +30,8 @@ for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null || { echo "window bench needs $tool" >&2; exit 1; }
 done
 
+# The core the measured programs run on, alone (the last by default).
+core=${DORVALEN_BENCH_CORE:-$(($(nproc) - 1))}
 tmp=$(mktemp -d)
 xvfb_pid=""
 server_pid=""
@@ -96,16 +100,21 @@ cp "$dist/SUPPORT/EGAVGA.bgi" "$dist/SUPPORT/TRIP.chr" "$tmp/drive/WINDOWS/Dorva
 : >"$tmp/drive/WINDOWS/Dorvalen/DATA.DAT"
 
 # Starts program $2... as run $1 (in its own folder's directory, on drive $drive), timing its
-# first frame; sets pid, wid, started (ns) and first_ms.
+# first frame; sets pid, wid, started (ns) and first_ms. The program runs on the measuring core
+# unless `unpinned` is set, as for the first frames: a player's start is scheduled as the
+# system likes.
 launch() {
     local name=$1
     shift
     rm -f "$tmp/$name.first"
+    local pin=(--core "$core")
+    [ -n "${unpinned:-}" ] && pin=()
     started=$(date +%s%N)
     (cd "$(dirname "$1")" && env -u DORVALEN_VIDEO -u DORVALEN_INPUT -u DORVALEN_SHOTS \
         -u DORVALEN_SOUND_LOG "${sound_env[@]}" SDL_VIDEODRIVER=x11 DORVALEN_DRIVE_C="$drive" \
         DORVALEN_MESSAGE_LOG="$tmp/messages" \
-        python3 "$here/window_first_frame.py" "$@" >"$tmp/$name.first" 2>"$tmp/$name.err") &
+        python3 "$here/window_first_frame.py" "${pin[@]}" "$@" >"$tmp/$name.first" \
+            2>"$tmp/$name.err") &
     runner=$!
     for _ in $(seq 400); do
         [ -s "$tmp/$name.first" ] && break
@@ -122,7 +131,7 @@ first_starts=5
 first_frames() {
     local name=$1 program=$2 times=()
     for _ in $(seq $first_starts); do
-        launch "$name-start" "$program"
+        unpinned=1 launch "$name-start" "$program"
         times+=("$first_ms")
         stop_program
     done
@@ -132,21 +141,34 @@ first_frames() {
                n, ms[int((NR + 1) / 2)], NR, ms[1], ms[NR] }'
 }
 
-# Nanoseconds on the CPU of every thread of process $1 (the program's by default).
-cpu_ns() { cat /proc/"${1:-$pid}"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { print t + 0 }'; }
+# At $1 (the time of day in ns; 0: at once), the nanoseconds on the CPU of each process $2...
+# since its start, every thread it has had included (its own CPU clock, as exact as the scheduler
+# counts), then that time of day, on one line. Waits itself, so that its own start does not
+# delay the reading.
+cpu_clock() {
+    python3 -c 'import sys, time
+at, pids = int(sys.argv[1]), [int(p) for p in sys.argv[2:]]
+time.sleep(max(0, at - time.time_ns()) / 1e9)
+try:
+    cpus = [time.clock_gettime_ns(((~pid) << 3) | 2) for pid in pids]  # the process CPU clocks
+except OSError:
+    sys.exit("window bench: a measured process has ended")
+print(*cpus, time.time_ns())' "$@"
+}
 # The CPU of screen $1 over $2 seconds, and the sound server's beside it.
 measure() {
-    local before after server_before server_after
-    before=$(cpu_ns)
-    [ -n "$server_pid" ] && server_before=$(cpu_ns "$server_pid")
+    local before after
+    read -r -a before < <(cpu_clock 0 "$pid" ${server_pid:+"$server_pid"})
     sleep "$2"
-    after=$(cpu_ns)
-    awk -v name="$1" -v t=$((after - before)) -v s="$2" \
-        'BEGIN { printf "cpu %s: %.2f%% of one core over %d s\n", name, t / (s * 1e9) * 100, s }'
+    read -r -a after < <(cpu_clock 0 "$pid" ${server_pid:+"$server_pid"})
+    [ ${#after[@]} -gt 1 ] || { echo "no CPU figure for $1: the program has ended" >&2; exit 1; }
+    local last=$((${#after[@]} - 1))
+    local span=$((after[last] - before[last]))
+    awk -v name="$1" -v t=$((after[0] - before[0])) -v span="$span" -v s="$2" \
+        'BEGIN { printf "cpu %s: %.2f%% of one core over %d s\n", name, t / span * 100, s }'
     [ -n "$server_pid" ] || return 0
-    server_after=$(cpu_ns "$server_pid")
-    awk -v name="$1" -v t=$((server_after - server_before)) -v s="$2" 'BEGIN {
-        printf "server cpu %s: %.2f%% of one core over %d s\n", name, t / (s * 1e9) * 100, s }'
+    awk -v name="$1" -v t=$((after[1] - before[1])) -v span="$span" -v s="$2" 'BEGIN {
+        printf "server cpu %s: %.2f%% of one core over %d s\n", name, t / span * 100, s }'
 }
 # Sleeps until $1 seconds after the program's start.
 until_after_start() {
@@ -160,17 +182,17 @@ keys() { xdotool key --delay 60 "$@"; }
 # --- the game, screen by screen ---------------------------------------------------------------
 drive=$tmp/drive
 first_frames game "$game"
-[ -n "$server_pid" ] && server_start=$(cpu_ns "$server_pid")
+[ -n "$server_pid" ] && read -r server_start _ < <(cpu_clock 0 "$server_pid")
 launch game "$game"
-hz=$(getconf CLK_TCK)
 # The intro ends at 13,375 ms; all its CPU from the start, threads that have ended included.
-until_after_start 13.2
-awk -v t="$(awk '{ print $14 + $15 }' "/proc/$pid/stat")" -v hz="$hz" \
-    -v s="$started" -v now="$(date +%s%N)" 'BEGIN {
+read -r -a intro < <(cpu_clock $((started + 13200000000)) "$pid" ${server_pid:+"$server_pid"})
+[ ${#intro[@]} -gt 1 ] || { echo "no CPU figure: the game ended during its intro" >&2; exit 1; }
+intro_now=${intro[${#intro[@]} - 1]}
+awk -v t="${intro[0]}" -v s="$started" -v now="$intro_now" 'BEGIN {
     printf "cpu intro from the start: %.2f%% of one core over %.1f s\n",
-           t / hz / ((now - s) / 1e9) * 100, (now - s) / 1e9 }'
+           t / (now - s) * 100, (now - s) / 1e9 }'
 if [ -n "$server_pid" ]; then
-    awk -v t=$(($(cpu_ns "$server_pid") - server_start)) -v s="$started" -v now="$(date +%s%N)" \
+    awk -v t=$((intro[1] - server_start)) -v s="$started" -v now="$intro_now" \
         'BEGIN { printf "server cpu intro from the start: %.2f%% of one core over %.1f s\n",
                         t / (now - s) * 100, (now - s) / 1e9 }'
 fi
@@ -234,7 +256,6 @@ stop_program
 # --- how soon a tone sounds on the server ------------------------------------------------------
 # The window's speaker alone (bench/tone_start.cpp), its beeps after silences of 0.1 to 2.5 s,
 # each one's start as the server's sink reckons it: when its first sample plays.
-core=${DORVALEN_BENCH_CORE:-$(($(nproc) - 1))}
 tone_start=${DORVALEN_TONE_START:-$dist/../tone_start}
 if [ "$sound" = pulse ] && [ -x "$tone_start" ]; then
     env "${sound_env[@]}" taskset -c "$core" "$tone_start" >"$tmp/tone" 2>"$tmp/tone.err" ||

@@ -10,10 +10,12 @@ display's connection takes milliseconds, more while the program draws, and a pic
 during it is found only at its end. Prints
 one line "PID MS": the program's process id and the milliseconds from its start (before its
 exec) to that picture's change (-1 when none came within 20 s), then waits for the program to
-end and ends with its status.
-Usage: window_first_frame.py PROGRAM
+end and ends with its status. With --core, the program runs on that core alone (this watcher
+does not).
+Usage: window_first_frame.py [--core N] PROGRAM
 """
 import ctypes
+import os
 import select
 import subprocess
 import sys
@@ -207,8 +209,15 @@ def main():
     xlib.XSelectInput(display, xlib.XDefaultRootWindow(display), SUBSTRUCTURE_NOTIFY_MASK)
     xlib.XSync(display, 0)
     shared = SharedImage(display)
+    command = sys.argv[1:]
+    own_cores = os.sched_getaffinity(0)
+    if command[:1] == ["--core"]:
+        # Inherited by the program from its start; the watcher goes back to its own cores.
+        os.sched_setaffinity(0, {int(command[1])})
+        command = command[2:]
     start = time.monotonic()
-    program = subprocess.Popen(sys.argv[1:])
+    program = subprocess.Popen(command)
+    os.sched_setaffinity(0, own_cores)
     ms = first_frame(display, damage_event, shared, start)
     print(f"{program.pid} {ms:.1f}", flush=True)
     sys.exit(program.wait())

@@ -1,7 +1,9 @@
 #include "pc/icon.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "raster/framebuffer.h"
@@ -33,26 +35,63 @@ void draw_board(Framebuffer& fb, const DriverData& driver) {
     }
 }
 
-// The drawing in `fb` at `size` x `size`.
+// The drawing in `fb` at `size` x `size`. Below the drawing's own size, each band of its rows
+// that a row of pixels covers is summed column by column, then those sums from the left edge:
+// a block's sum is then the difference of two, and the drawing is read once a size.
 std::vector<Rgb> scaled(const Framebuffer& fb, const DriverData& driver, int size) {
     std::vector<Rgb> out(static_cast<std::size_t>(size) * size);
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const int x0 = x * kIconSide / size, x1 = std::max(x0 + 1, (x + 1) * kIconSide / size);
-            const int y0 = y * kIconSide / size, y1 = std::max(y0 + 1, (y + 1) * kIconSide / size);
-            long r = 0, g = 0, b = 0, n = 0;
-            for (int sy = y0; sy < y1; ++sy) {
-                for (int sx = x0; sx < x1; ++sx) {
-                    const Rgb c = driver.palette[fb.at(sx, sy) & 0x0F];
-                    r += c.r;
-                    g += c.g;
-                    b += c.b;
-                    ++n;
-                }
+    auto drawing_row = [&](int y) {
+        return fb.data() + static_cast<std::size_t>(y) * kScreenWidth;
+    };
+    // Where each pixel's column (and row) of the drawing begins: from the drawing's own size up,
+    // the one it falls on; below, the first of those it covers, up to the next one's.
+    std::vector<int> edge(static_cast<std::size_t>(size) + 1);
+    for (int i = 0; i <= size; ++i) edge[i] = i * kIconSide / size;
+    if (size >= kIconSide) {
+        for (int y = 0; y < size; ++y) {
+            const std::uint8_t* from = drawing_row(edge[y]);
+            for (int x = 0; x < size; ++x) {
+                out[static_cast<std::size_t>(y) * size + x] = driver.palette[from[edge[x]] & 0x0F];
             }
-            out[static_cast<std::size_t>(y) * size + x] = {static_cast<std::uint8_t>(r / n),
-                                                           static_cast<std::uint8_t>(g / n),
-                                                           static_cast<std::uint8_t>(b / n)};
+        }
+        return out;
+    }
+    // Red and green side by side in one word, 32 bits each (a sum stays below 256 * 256 * 255),
+    // so that one addition adds both; blue in a word of its own.
+    struct Sum {
+        std::uint64_t red_green = 0, blue = 0;
+    };
+    std::array<Sum, 16> colours{};
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const Rgb c = driver.palette[i];
+        colours[i] = {c.r | std::uint64_t{c.g} << 32, c.b};
+    }
+    std::array<Sum, kIconSide> columns;
+    std::array<Sum, kIconSide + 1> from_left{};
+    for (int y = 0; y < size; ++y) {
+        const int y0 = edge[y], y1 = edge[y + 1];
+        columns.fill({});
+        for (int sy = y0; sy < y1; ++sy) {
+            const std::uint8_t* from = drawing_row(sy);
+            for (int sx = 0; sx < kIconSide; ++sx) {
+                const Sum& c = colours[from[sx] & 0x0F];
+                columns[sx].red_green += c.red_green;
+                columns[sx].blue += c.blue;
+            }
+        }
+        for (int sx = 0; sx < kIconSide; ++sx) {
+            from_left[sx + 1] = {from_left[sx].red_green + columns[sx].red_green,
+                                 from_left[sx].blue + columns[sx].blue};
+        }
+        for (int x = 0; x < size; ++x) {
+            const int x0 = edge[x], x1 = edge[x + 1];
+            const auto n = static_cast<std::uint32_t>((x1 - x0) * (y1 - y0));
+            const std::uint64_t red_green = from_left[x1].red_green - from_left[x0].red_green;
+            const auto blue = static_cast<std::uint32_t>(from_left[x1].blue - from_left[x0].blue);
+            out[static_cast<std::size_t>(y) * size + x] = {
+                static_cast<std::uint8_t>(static_cast<std::uint32_t>(red_green) / n),
+                static_cast<std::uint8_t>(static_cast<std::uint32_t>(red_green >> 32) / n),
+                static_cast<std::uint8_t>(blue / n)};
         }
     }
     return out;

@@ -16,32 +16,38 @@ std::uint32_t argb(Rgb c) {
            static_cast<std::uint32_t>(c.g) << 8 | c.b;
 }
 
-// Every size as _NET_WM_ICON holds them: width, height, then the pixels, each in a long.
-void set_x11_icons(SDL_Window* window, const std::vector<IconImage>& images) {
+// Every size as _NET_WM_ICON holds them: width, height, then the pixels, each in a long; false
+// where the window is not on X.
+bool set_x11_icons(SDL_Window* window, const std::vector<IconImage>& images) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
     // The X library SDL has loaded, not one of our own.
     const X11Calls* x = x11_calls();
     Display* display = info.info.x11.display;
-    if (x && display) {
-        std::vector<unsigned long> data;
-        for (const IconImage& image : images) {
-            data.push_back(static_cast<unsigned long>(image.size));
-            data.push_back(static_cast<unsigned long>(image.size));
-            for (Rgb c : image.pixels) data.push_back(argb(c));
-        }
-        x->change_property(display, info.info.x11.window,
-                           x->intern_atom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
-                           PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
-                           static_cast<int>(data.size()));
-        x->flush(display);
+    if (!x || !display) return false;
+    std::vector<unsigned long> data;
+    std::size_t longs = 0;
+    for (const IconImage& image : images) longs += 2 + image.pixels.size();
+    data.reserve(longs);
+    for (const IconImage& image : images) {
+        data.push_back(static_cast<unsigned long>(image.size));
+        data.push_back(static_cast<unsigned long>(image.size));
+        for (Rgb c : image.pixels) data.push_back(argb(c));
     }
+    x->change_property(display, info.info.x11.window,
+                       x->intern_atom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                       PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
+                       static_cast<int>(data.size()));
+    x->flush(display);
+    return true;
 }
 
 }  // namespace
 
 void set_window_icon(SDL_Window* window, const std::vector<IconImage>& images) {
+    // SDL would send the largest alone, which the property replaces at once.
+    if (set_x11_icons(window, images)) return;
     auto largest =
         std::max_element(images.begin(), images.end(),
                          [](const IconImage& a, const IconImage& b) { return a.size < b.size; });
@@ -59,7 +65,6 @@ void set_window_icon(SDL_Window* window, const std::vector<IconImage>& images) {
         SDL_SetWindowIcon(window, surface);
         SDL_FreeSurface(surface);
     }
-    set_x11_icons(window, images);
 }
 
 }  // namespace pc

@@ -10,8 +10,8 @@
 
 namespace pc {
 
-// Gives `window` the icon `images`: through SDL the largest; under X11 every size in
-// _NET_WM_ICON as well, so that each place picks the one it shows sharp.
+// Gives `window` the icon `images`: under X11 every size in _NET_WM_ICON, so that each place
+// picks the one it shows sharp; elsewhere the largest, through SDL.
 void set_window_icon(SDL_Window* window, const std::vector<IconImage>& images);
 
 }  // namespace pc

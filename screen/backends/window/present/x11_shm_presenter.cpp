@@ -147,10 +147,20 @@ class X11ShmPresenter : public WindowPresenter {
         const PixelBuffer out{reinterpret_cast<std::uint8_t*>(image_->data), image_->bytes_per_line,
                               width, height};
         if (whole) {
+            // Black around the picture; the picture's own pixels are drawn once, below.
+            const int top = std::clamp(p.y, 0, height);
+            const int bottom = std::clamp(p.y + kScreenHeight * p.scale, top, height);
+            const int left = std::clamp(p.x, 0, width);
+            const int right = std::clamp(p.x + kScreenWidth * p.scale, left, width);
             for (int y = 0; y < height; ++y) {
                 auto* row = reinterpret_cast<std::uint32_t*>(
                     out.pixels + static_cast<std::ptrdiff_t>(y) * out.pitch);
-                std::fill_n(row, width, opaque_);
+                if (y < top || y >= bottom) {
+                    std::fill_n(row, width, opaque_);
+                } else {
+                    std::fill(row, row + left, opaque_);
+                    std::fill(row + right, row + width, opaque_);
+                }
             }
         }
         for (const ScreenRect& r : rects) draw_scaled(fb, r, p, colours_, out, row_);
