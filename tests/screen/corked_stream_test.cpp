@@ -95,17 +95,31 @@ void play(CorkedStream& speaker, const std::vector<std::string>& events) {
     }
 }
 
+// A row of a table: the events played, the stream's calls they bring, the state they leave.
+struct Case {
+    const char* what;
+    std::vector<std::string> events;
+    std::string calls;
+    CorkedStream::State last;
+};
+using State = CorkedStream::State;
+
+// Plays each row to a speaker on a stream of its own, of kind `Stream`.
+template <typename Stream, std::size_t N>
+void expect_rows(const Case (&cases)[N]) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stream stream;
+        CorkedStream speaker(50, stream);
+        play(speaker, c.events);
+        EXPECT_EQ(stream.calls, c.calls);
+        EXPECT_EQ(speaker.state(), c.last);
+        EXPECT_FALSE(stream.cut) << "corked or closed before its fade out played";
+    }
+}
+
 TEST(CorkedStream, CorkedWhileNothingSounds) {
     static_assert(ToneGenerator::kRampSamples > 64 && ToneGenerator::kRampSamples < 240);
-    struct Case {
-        const char* what;
-        // "tone HZ", "ready" (the stream asked for is there), "ask N" (the server asks for N
-        // samples), "drained", "lost"
-        std::vector<std::string> events;
-        std::string calls;
-        CorkedStream::State last;
-    };
-    using State = CorkedStream::State;
     const Case cases[] = {
         {"never a tone", {}, "", State::Closed},
         {"the first tone opens a stream and plays once it is there",
@@ -154,15 +168,7 @@ TEST(CorkedStream, CorkedWhileNothingSounds) {
          "open w480 play w240 drain close open",
          State::Opening},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        RecordedStream stream;
-        CorkedStream speaker(50, stream);
-        play(speaker, c.events);
-        EXPECT_EQ(stream.calls, c.calls);
-        EXPECT_EQ(speaker.state(), c.last);
-        EXPECT_FALSE(stream.cut) << "corked or closed before its fade out played";
-    }
+    expect_rows<RecordedStream>(cases);
 }
 
 TEST(CorkedStream, PlaysWhatTheToneGeneratorPlays) {
@@ -203,13 +209,6 @@ TEST(CorkedStream, PlaysWhatTheToneGeneratorPlays) {
 }
 
 TEST(CorkedStream, AChangeIsWrittenOverWhatTheStreamHolds) {
-    struct Case {
-        const char* what;
-        std::vector<std::string> events;
-        std::string calls;
-        CorkedStream::State last;
-    };
-    using State = CorkedStream::State;
     const Case cases[] = {
         {"a stop: its fade out from where the stream may be written over, and no more",
          {"tone 440", "ready", "tone 0", "at 100"},
@@ -244,15 +243,7 @@ TEST(CorkedStream, AChangeIsWrittenOverWhatTheStreamHolds) {
          "open w480 play ask w@0:96 drain cork w480 play ask w@480:96 drain",
          State::Draining},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        PositionedStream stream;
-        CorkedStream speaker(50, stream);
-        play(speaker, c.events);
-        EXPECT_EQ(stream.calls, c.calls);
-        EXPECT_EQ(speaker.state(), c.last);
-        EXPECT_FALSE(stream.cut) << "corked or closed before its fade out played";
-    }
+    expect_rows<PositionedStream>(cases);
 }
 
 TEST(CorkedStream, WhatIsWrittenOverIsTheToneWithTheChangeAtItsSample) {
