@@ -39,18 +39,30 @@ TEST(ComposeCache, OnlyWhereTheLibraryKeepsNoTableOfItsOwn) {
         fs::path folder;
     };
     const Case cases[] = {
-        {"a home alone", {nullptr, nullptr, bare.c_str(), false}, no_system,
+        {"a home alone",
+         {nullptr, nullptr, bare.c_str(), false},
+         no_system,
          root / "bare/.cache/dorvalen/compose"},
-        {"XDG_CACHE_HOME", {nullptr, xdg.c_str(), bare.c_str(), false}, no_system,
+        {"XDG_CACHE_HOME",
+         {nullptr, xdg.c_str(), bare.c_str(), false},
+         no_system,
          root / "xdg/dorvalen/compose"},
-        {"XDG_CACHE_HOME without a home", {nullptr, xdg.c_str(), nullptr, false}, no_system,
+        {"XDG_CACHE_HOME without a home",
+         {nullptr, xdg.c_str(), nullptr, false},
+         no_system,
          root / "xdg/dorvalen/compose"},
-        {"a relative XDG_CACHE_HOME", {nullptr, "cache", bare.c_str(), false}, no_system,
+        {"a relative XDG_CACHE_HOME",
+         {nullptr, "cache", bare.c_str(), false},
+         no_system,
          root / "bare/.cache/dorvalen/compose"},
-        {"a file where the library's folder would be", {nullptr, nullptr, plain.c_str(), false},
-         no_system, root / "plain/.cache/dorvalen/compose"},
-        {"the library's folder in the home", {nullptr, xdg.c_str(), kept.c_str(), false},
-         no_system, {}},
+        {"a file where the library's folder would be",
+         {nullptr, nullptr, plain.c_str(), false},
+         no_system,
+         root / "plain/.cache/dorvalen/compose"},
+        {"the library's folder in the home",
+         {nullptr, xdg.c_str(), kept.c_str(), false},
+         no_system,
+         {}},
         {"the system's folder", {nullptr, xdg.c_str(), bare.c_str(), false}, system, {}},
         {"XCOMPOSECACHE", {"/somewhere", xdg.c_str(), bare.c_str(), false}, no_system, {}},
         {"an empty XCOMPOSECACHE", {"", xdg.c_str(), bare.c_str(), false}, no_system, {}},
@@ -67,7 +79,8 @@ TEST(ComposeCache, TheFolderIsMadeForTheUserAlone) {
     testing::TempFolder dir("dorvalen-compose");
     const fs::path folder = dir.path() / "cache/dorvalen/compose";
     ASSERT_TRUE(make_private_folder(folder));
-    for (const fs::path& made : {folder, folder.parent_path(), folder.parent_path().parent_path()}) {
+    for (const fs::path& made :
+         {folder, folder.parent_path(), folder.parent_path().parent_path()}) {
         struct stat st {};
         ASSERT_EQ(stat(made.c_str(), &st), 0) << made;
         EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
