@@ -69,6 +69,7 @@ TEST(ComposeCache, OnlyWhereTheLibraryKeepsNoTableOfItsOwn) {
         {"root or other ids", {nullptr, xdg.c_str(), bare.c_str(), true}, no_system, {}},
         {"no home", {nullptr, nullptr, nullptr, false}, no_system, {}},
         {"an empty home", {nullptr, "", "", false}, no_system, {}},
+        {"a relative home", {nullptr, nullptr, "home", false}, no_system, {}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(compose_cache_folder(c.host, c.system_folder), c.folder) << c.what;

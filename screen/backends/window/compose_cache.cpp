@@ -38,7 +38,8 @@ std::filesystem::path compose_cache_folder(const ComposeCacheHost& host,
     // Even an empty XCOMPOSECACHE is the user's word: the library keeps no table then.
     if (host.privileged || host.cache_env) return {};
     if (is_folder(system_folder)) return {};
-    const bool home = host.home && *host.home;
+    // A relative HOME would put the folder wherever the program starts (the drive's folders).
+    const bool home = host.home && std::filesystem::path(host.home).is_absolute();
     if (home && is_folder(std::filesystem::path(host.home) / kHomeFolder)) return {};
     // A relative XDG_CACHE_HOME is to be ignored, as the base directory rules say.
     if (host.cache_home && *host.cache_home &&

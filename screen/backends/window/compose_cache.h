@@ -18,7 +18,7 @@ struct ComposeCacheHost {
 // The folder the X library is to keep its compose table in: the programs' own, under the
 // user's cache folder. Empty where the library keeps one without being told (XCOMPOSECACHE is
 // set, the system's folder `system_folder` or the user's ~/.compose-cache is there) or keeps
-// none (a privileged process, no home).
+// none (a privileged process, no absolute home).
 std::filesystem::path compose_cache_folder(const ComposeCacheHost& host,
                                            const std::filesystem::path& system_folder);
 
