@@ -94,6 +94,18 @@ row() {
 }
 # yes when the awk condition holds, NO otherwise.
 verdict() { awk "BEGIN { exit !($1) }" && echo yes || echo NO; }
+# A row for a line of the window bench that names its worst time: row WHAT, shown as SHOWN,
+# beside LIMIT_TEXT, passing when the worst is at most LIMIT_MS; MISSING where the line has none.
+# Usage: worst_row WHAT LINE SHOWN LIMIT_MS LIMIT_TEXT MISSING
+worst_row() {
+    local worst
+    worst=$(sed -n 's/.*worst \([0-9.]*\) ms.*/\1/p' <<<"$2")
+    if [ -n "$worst" ]; then
+        row "$1" "$3" "$5" "$(verdict "$worst <= $4")"
+    else
+        row "$1" "$6" "$5" NO
+    fi
+}
 
 # Field KEY of the run named NAME in the JSON report FILE; empty when there is none.
 json_field() {
@@ -448,13 +460,8 @@ else
         first=$(sed -n 's/^first tone: \([0-9.-]*\) ms$/\1/p' "$tmp/window-pulse.out")
         what="a tone's start after the program's call, PulseAudio with a null sink"
         limit="worst ≤ $tone_start_limit_ms ms (each tone after the stream's first)"
-        worst=$(sed -n 's/.*worst \([0-9.]*\) ms.*/\1/p' <<<"$line")
-        if [ -n "$worst" ]; then
-            row "$what" "${line#tone start: }; the stream's first ${first:-?} ms" "$limit" \
-                "$(verdict "$worst <= $tone_start_limit_ms")"
-        else
-            row "$what" "n/a (window bench: ${line:-no figure})" "$limit" NO
-        fi
+        worst_row "$what" "$line" "${line#tone start: }; the stream's first ${first:-?} ms" \
+            "$tone_start_limit_ms" "$limit" "n/a (window bench: ${line:-no figure})"
     fi
     # The intro's length and the keys in its sweeps, from the run without a sound device.
     no_figure="n/a (window bench: $(tail -n 1 "$tmp/window-none.err" 2>/dev/null))"
@@ -465,14 +472,9 @@ else
     for sweep in first second; do
         line=$(grep "^key in the $sweep sweep:" "$tmp/window-none.out" | head -n 1 || true)
         limit=$([ $sweep = first ] && echo $sweep1_key_limit_ms || echo $sweep2_key_limit_ms)
-        what="key to the board during the intro's $sweep sweep (Xvfb)"
-        worst=$(sed -n 's/.*worst \([0-9.]*\) ms.*/\1/p' <<<"$line")
-        if [ -n "$worst" ]; then
-            row "$what" "${line#key in the $sweep sweep: }" "worst ≤ $limit ms (step and refresh)" \
-                "$(verdict "$worst <= $limit")"
-        else
-            row "$what" "$no_figure" "worst ≤ $limit ms (step and refresh)" NO
-        fi
+        worst_row "key to the board during the intro's $sweep sweep (Xvfb)" "$line" \
+            "${line#key in the $sweep sweep: }" "$limit" "worst ≤ $limit ms (step and refresh)" \
+            "$no_figure"
     done
 fi
 

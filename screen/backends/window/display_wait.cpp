@@ -21,11 +21,7 @@ constexpr auto kLongestDeaf = std::chrono::milliseconds(2);
 
 class X11Wait : public DisplayWait {
   public:
-    X11Wait(Display* display, const X11Calls& x)
-        : display_(display),
-          queued_(x.events_queued),
-          flush_(x.flush),
-          next_request_(x.next_request) {
+    X11Wait(Display* display, const X11Calls& x) : display_(display), x_(x) {
         fds_[0] = {.fd = ConnectionNumber(display), .events = POLLIN, .revents = 0};
         fds_[1] = {.fd = StopSignals::wake_fd(), .events = POLLIN, .revents = 0};
     }
@@ -33,7 +29,7 @@ class X11Wait : public DisplayWait {
     bool events_waiting() override {
         // Xlib reads events into its own queue while it waits for a reply (a present's sync):
         // the connection then has nothing more to read, but the events wait all the same.
-        if (readable_ || queued_(display_, QueuedAlready) > 0 ||
+        if (readable_ || x_.events_queued(display_, QueuedAlready) > 0 ||
             SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
             return true;
         }
@@ -47,10 +43,9 @@ class X11Wait : public DisplayWait {
         if (events_waiting()) return;
         // What SDL asked of the display since the last flush may still sit in Xlib's buffer.
         // The flush also reads the connection: events it reads would not end the sleep.
-        if (const unsigned long next = next_request_(display_); next != flushed_before_) {
-            flush_(display_);
-            flushed_before_ = next_request_(display_);
-            if (queued_(display_, QueuedAlready) > 0) {
+        if (asked_since_flush(x_, display_)) {
+            flush_display(x_, display_);
+            if (x_.events_queued(display_, QueuedAlready) > 0) {
                 readable_ = true;
                 return;
             }
@@ -73,10 +68,7 @@ class X11Wait : public DisplayWait {
     }
 
     Display* display_;
-    decltype(X11Calls::events_queued) queued_;
-    decltype(X11Calls::flush) flush_;
-    decltype(X11Calls::next_request) next_request_;
-    unsigned long flushed_before_ = 0;  // the next request's number at the last flush
+    X11Calls x_;
     std::array<pollfd, 2> fds_{};
     bool readable_ = true;  // until SDL has been asked once
     FrameClock::time_point checked_{};

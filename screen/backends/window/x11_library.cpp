@@ -49,7 +49,22 @@ std::optional<X11Calls> load_calls() {
     return x;
 }
 
+// The display flushed last, and its next request's number then. One display is flushed at a
+// time, from the thread that runs the program.
+Display* g_flushed_display = nullptr;
+unsigned long g_flushed_before = 0;
+
 }  // namespace
+
+void flush_display(const X11Calls& x, Display* display) {
+    x.flush(display);
+    g_flushed_display = display;
+    g_flushed_before = x.next_request(display);
+}
+
+bool asked_since_flush(const X11Calls& x, Display* display) {
+    return display != g_flushed_display || x.next_request(display) != g_flushed_before;
+}
 
 const X11Calls* x11_calls() {
     static std::optional<X11Calls> calls;

@@ -42,4 +42,10 @@ struct X11Calls {
 // driver. Asked again after a null, it looks again.
 const X11Calls* x11_calls();
 
+// Sends what Xlib holds for `display` and notes how far: the wait before a sleep then flushes
+// only what was asked since. Every flush also reads the connection, two calls more a picture.
+void flush_display(const X11Calls& x, Display* display);
+// Whether anything was asked of `display` since flush_display last sent it all.
+bool asked_since_flush(const X11Calls& x, Display* display);
+
 }  // namespace pc

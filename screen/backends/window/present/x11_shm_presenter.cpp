@@ -178,7 +178,7 @@ class X11ShmPresenter : public WindowPresenter {
         // Sent at once; the display's answer is not waited for. What it has not read yet of
         // this picture when the next is written there, it shows of the next, which the next
         // present sends as well.
-        x_.flush(display_);
+        flush_display(x_, display_);
     }
 
   private:
