@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace pc {
 
-// Ends a stream and gives its window back, for a later stream to show (disk.cpp).
+// Ends a stream and gives its window back, for a later stream to show.
 struct EndStream {
     void operator()(HostStream* file) const;
 };

@@ -24,9 +24,9 @@ struct DosFile {
     ~DosFile() = default;
 };
 
-// The calls behind the buffer: refills, drains, the end, a nearly full disk, bad handles. They
-// return to the program and never call into it, so a loop's own variables, such as setup's
-// handles, stay in registers across them (a leaf: GCC and Clang then keep them there).
+// The calls behind the buffer: refills, drains, the end, a nearly full disk, bad handles. Each
+// only returns to its caller and never calls into the program (a leaf), so the compiler keeps a
+// loop's own variables, such as setup's handles, in registers across them.
 namespace dos_streams {
 [[gnu::leaf]] int get_byte(DosFile* file);
 [[gnu::leaf]] int put_byte(int byte, DosFile* file);
