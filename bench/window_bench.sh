@@ -59,6 +59,26 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The programs run as a player runs them, as a user, never as root: some libraries act otherwise
+# for root (the X library keeps no compose table between starts for it). Run as root, the bench
+# starts them as nobody (or DORVALEN_BENCH_PLAYER), in a home of the run's own.
+player_env=()
+as_player=()
+if [ "$(id -u)" = 0 ]; then
+    player=${DORVALEN_BENCH_PLAYER:-nobody}
+    DORVALEN_BENCH_PLAYER_IDS="$(id -u "$player"):$(id -g "$player")"
+    export DORVALEN_BENCH_PLAYER_IDS  # for window_first_frame.py and window_intro.py
+    as_player=(setpriv --reuid="$(id -u "$player")" --regid="$(id -g "$player")" --clear-groups)
+    chmod 755 "$tmp"
+    mkdir -p "$tmp/home/run"
+    chmod 700 "$tmp/home/run"
+    chown -R "$DORVALEN_BENCH_PLAYER_IDS" "$tmp/home"
+    player_env=(HOME="$tmp/home" XDG_CACHE_HOME="$tmp/home/.cache"
+                XDG_CONFIG_HOME="$tmp/home/.config" XDG_RUNTIME_DIR="$tmp/home/run")
+fi
+# The files and folders $@ become the player's, for the programs to write.
+own() { [ -z "${DORVALEN_BENCH_PLAYER_IDS:-}" ] || chown -R "$DORVALEN_BENCH_PLAYER_IDS" "$@"; }
+
 exec 3>"$tmp/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$tmp/xvfb.log" 2>&1 &
 xvfb_pid=$!
@@ -98,6 +118,8 @@ esac
 mkdir -p "$tmp/drive/WINDOWS/Dorvalen"
 cp "$dist/SUPPORT/EGAVGA.bgi" "$dist/SUPPORT/TRIP.chr" "$tmp/drive/WINDOWS/Dorvalen/"
 : >"$tmp/drive/WINDOWS/Dorvalen/DATA.DAT"
+: >"$tmp/messages"
+own "$tmp/drive" "$tmp/messages"
 
 # Starts program $2... as run $1 (in its own folder's directory, on drive $drive), timing its
 # first frame; sets pid, wid, started (ns) and first_ms. The program runs on the measuring core
@@ -111,8 +133,8 @@ launch() {
     [ -n "${unpinned:-}" ] && pin=()
     started=$(date +%s%N)
     (cd "$(dirname "$1")" && env -u DORVALEN_VIDEO -u DORVALEN_INPUT -u DORVALEN_SHOTS \
-        -u DORVALEN_SOUND_LOG "${sound_env[@]}" SDL_VIDEODRIVER=x11 DORVALEN_DRIVE_C="$drive" \
-        DORVALEN_MESSAGE_LOG="$tmp/messages" \
+        -u DORVALEN_SOUND_LOG "${sound_env[@]}" "${player_env[@]}" SDL_VIDEODRIVER=x11 \
+        DORVALEN_DRIVE_C="$drive" DORVALEN_MESSAGE_LOG="$tmp/messages" \
         python3 "$here/window_first_frame.py" "${pin[@]}" "$@" >"$tmp/$name.first" \
             2>"$tmp/$name.err") &
     runner=$!
@@ -235,9 +257,11 @@ stop_program
 # --- setup, on a new drive --------------------------------------------------------------------
 drive=$tmp/first-setup-drive
 mkdir -p "$drive"
+own "$drive"
 first_frames setup "$dist/setup"
 drive=$tmp/setup-drive
 mkdir -p "$drive"
+own "$drive"
 launch setup "$dist/setup"
 sleep 1
 measure "setup welcome" 3
@@ -258,7 +282,8 @@ stop_program
 # each one's start as the server's sink reckons it: when its first sample plays.
 tone_start=${DORVALEN_TONE_START:-$dist/../tone_start}
 if [ "$sound" = pulse ] && [ -x "$tone_start" ]; then
-    env "${sound_env[@]}" taskset -c "$core" "$tone_start" >"$tmp/tone" 2>"$tmp/tone.err" ||
+    env "${sound_env[@]}" "${player_env[@]}" taskset -c "$core" "${as_player[@]}" "$tone_start" \
+        >"$tmp/tone" 2>"$tmp/tone.err" ||
         echo "tone start: $(tail -n 1 "$tmp/tone.err")"
     grep -E '^(first tone|tone start):' "$tmp/tone" || true
 fi
@@ -269,6 +294,7 @@ drive=$tmp/latency-drive
 mkdir -p "$drive/WINDOWS/Dorvalen"
 cp "$dist/SUPPORT/EGAVGA.bgi" "$dist/SUPPORT/TRIP.chr" "$drive/WINDOWS/Dorvalen/"
 : >"$drive/WINDOWS/Dorvalen/DATA.DAT"
+own "$drive"
 launch latency "$game" >/dev/null
 # 7 ends the intro and is the first move: the board screen, waiting for O's move.
 keys 7
@@ -284,10 +310,11 @@ drive=$tmp/intro-drive
 mkdir -p "$drive/WINDOWS/Dorvalen"
 cp "$dist/SUPPORT/EGAVGA.bgi" "$dist/SUPPORT/TRIP.chr" "$drive/WINDOWS/Dorvalen/"
 : >"$drive/WINDOWS/Dorvalen/DATA.DAT"
+own "$drive"
 intro() {
     (cd "$dist/SUPPORT" && env -u DORVALEN_VIDEO -u DORVALEN_INPUT -u DORVALEN_SHOTS \
-        -u DORVALEN_SOUND_LOG "${sound_env[@]}" SDL_VIDEODRIVER=x11 DORVALEN_DRIVE_C="$drive" \
-        python3 "$here/window_intro.py" "$@" "$core" ./GAME.EXE)
+        -u DORVALEN_SOUND_LOG "${sound_env[@]}" "${player_env[@]}" SDL_VIDEODRIVER=x11 \
+        DORVALEN_DRIVE_C="$drive" python3 "$here/window_intro.py" "$@" "$core" ./GAME.EXE)
 }
 echo "intro in the window: $(intro | sed -n 's/^intro //p') ms"
 echo "intro in the window under load: $(intro --load | sed -n 's/^intro //p') ms"

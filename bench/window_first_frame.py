@@ -21,6 +21,7 @@ import subprocess
 import sys
 import time
 
+from as_player import player
 from x_display import DAMAGE_REPORT_RAW_RECTANGLES, XEvent, open_display, xdamage, xlib
 
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
@@ -216,7 +217,7 @@ def main():
         os.sched_setaffinity(0, {int(command[1])})
         command = command[2:]
     start = time.monotonic()
-    program = subprocess.Popen(command)
+    program = subprocess.Popen(command, **player())
     os.sched_setaffinity(0, own_cores)
     ms = first_frame(display, damage_event, shared, start)
     print(f"{program.pid} {ms:.1f}", flush=True)

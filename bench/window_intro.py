@@ -18,6 +18,7 @@ import subprocess
 import sys
 import time
 
+from as_player import player
 from x_display import DAMAGE_REPORT_RAW_RECTANGLES, XEvent, open_display, xdamage, xlib
 
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
@@ -67,7 +68,7 @@ def main():
     if args.load:
         loops = [subprocess.Popen(["taskset", "-c", args.core, "sh", "-c", "while :; do :; done"])
                  for _ in range(4)]
-    program = subprocess.Popen(["taskset", "-c", args.core] + args.program)
+    program = subprocess.Popen(["taskset", "-c", args.core] + args.program, **player())
     fd = xlib.XConnectionNumber(display)
     event = XEvent()
     first = None

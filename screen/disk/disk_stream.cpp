@@ -248,9 +248,10 @@ void grant_run_permission(int fd) {
 
 }  // namespace
 
-std::unique_ptr<HostStream> open_host_stream(const fs::path& host, HostStream::Mode mode,
-                                             DiskFaults* faults, bool* busy) {
-    auto file = std::make_unique<HostStream>();
+std::unique_ptr<HostStream> open_host_stream(StreamWindow& window, const fs::path& host,
+                                             HostStream::Mode mode, DiskFaults* faults,
+                                             bool* busy) {
+    auto file = std::make_unique<HostStream>(window);
     file->mode = mode;
     file->host = host;
     file->faults = faults;
@@ -261,21 +262,29 @@ std::unique_ptr<HostStream> open_host_stream(const fs::path& host, HostStream::M
     if (busy) *busy = held;
     if (!opened) return nullptr;
     file->buffer.allocate(mode == HostStream::Mode::Read ? kReadBuffer : kWriteBuffer);
-    // Empty: nothing held to read, the whole buffer's room to write.
-    file->bytes = file->at = file->buffer.data();
-    file->limit = file->writing() ? file->bytes + file->buffer.size() : file->bytes;
+    // Empty: nothing held to read, the whole buffer's room to write; a stream of one kind has
+    // no window of the other, so the byte calls never take a written byte or fill a read one.
+    StreamWindow& shown = file->window;
+    shown.bytes = file->buffer.data();
+    if (file->writing()) {
+        shown.put_at = shown.bytes;
+        shown.put_limit = shown.bytes + file->buffer.size();
+    } else {
+        shown.get_at = shown.get_limit = shown.bytes;
+    }
     return file;
 }
 
 bool refill(HostStream& file) {
-    file.at = file.limit = file.buffer.data();
+    StreamWindow& shown = file.window;
+    shown.get_at = shown.get_limit = file.buffer.data();
     if (file.at_end || file.failed) return false;
     ssize_t got = read_some(file, file.buffer.data(), file.buffer.size());
     if (got <= 0) {
         (got == 0 ? file.at_end : file.failed) = true;
         return false;
     }
-    file.limit = file.at + got;
+    shown.get_limit = shown.get_at + got;
     return true;
 }
 
@@ -295,8 +304,8 @@ std::size_t read_direct(HostStream& file, unsigned char* out, std::size_t bytes)
 bool drain(HostStream& file) {
     const std::size_t bytes = waiting(file);
     // What the host refuses is lost either way; keeping it would only fail again.
-    file.at = file.bytes;
-    if (!write_all(file, file.bytes, bytes)) return false;
+    file.window.put_at = file.window.bytes;
+    if (!write_all(file, file.window.bytes, bytes)) return false;
     if (file.mode == HostStream::Mode::Replace) {
         file.unflushed += bytes;
         if (file.unflushed >= kFlushEvery) flush_in_background(file);
@@ -377,4 +386,8 @@ void disk_step(DiskFaults* faults, int fd, const unsigned char* data, std::size_
 
 }  // namespace pc
 
-pc::HostStream::~HostStream() { pc::discard_host_stream(*this); }
+pc::HostStream::~HostStream() {
+    // The handle outlives the buffer: it is left with nothing to take and no room.
+    window = StreamWindow{};
+    pc::discard_host_stream(*this);
+}

@@ -54,7 +54,13 @@ struct DiskFaults {
 void disk_step(DiskFaults* faults, int fd = -1, const unsigned char* data = nullptr,
                std::size_t bytes = 0);
 
-struct HostStream : DosFile {
+// What a handle shows of its stream (disk.h): the buffer, and the part of it to read or to write.
+// It outlives its stream, and holds nothing once the stream has ended.
+struct StreamWindow : DosFile {
+    StreamWindow() = default;
+};
+
+struct HostStream {
     enum class Mode {
         Read,     // "rb": reads what the file held when it was opened, and no further
         Replace,  // "wb": writes a file without a name, which takes the target's at close
@@ -80,10 +86,11 @@ struct HostStream : DosFile {
     std::size_t unflushed = 0;
     std::future<bool> flushing;
 
-    // `bytes`, `at` and `limit` (disk.h) are this buffer's window.
     StreamBuffer buffer;
+    // This buffer's window, which the program's handle names.
+    StreamWindow& window;
 
-    HostStream() = default;
+    explicit HostStream(StreamWindow& shown) : window(shown) {}
     HostStream(const HostStream&) = delete;
     HostStream& operator=(const HostStream&) = delete;
     ~HostStream();
@@ -98,16 +105,17 @@ constexpr std::size_t kWriteBuffer = 64 * 1024;
 
 // Reading: bytes the buffer still holds. Writing: bytes it holds that have still to go.
 inline std::size_t held(const HostStream& file) {
-    return static_cast<std::size_t>(file.limit - file.at);
+    return static_cast<std::size_t>(file.window.get_limit - file.window.get_at);
 }
 inline std::size_t waiting(const HostStream& file) {
-    return static_cast<std::size_t>(file.at - file.bytes);
+    return static_cast<std::size_t>(file.window.put_at - file.window.bytes);
 }
 
-// Opens `host` as a stream of `mode`; null when it cannot (a missing file, a folder, a pipe, a
-// lock that stays taken by another writer for longer than the lock patience, which sets
-// `busy`), meeting `faults`.
-std::unique_ptr<HostStream> open_host_stream(const std::filesystem::path& host,
+// Opens `host` as a stream of `mode` shown through `window`; null when it cannot (a missing
+// file, a folder, a pipe, a lock that stays taken by another writer for longer than the lock
+// patience, which sets `busy`), meeting `faults`.
+std::unique_ptr<HostStream> open_host_stream(StreamWindow& window,
+                                             const std::filesystem::path& host,
                                              HostStream::Mode mode, DiskFaults* faults,
                                              bool* busy = nullptr);
 

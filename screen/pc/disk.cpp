@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +25,14 @@ namespace fs = std::filesystem;
 
 namespace pc {
 
+// Ends a stream and gives its window back, for a later stream to show.
+struct EndStream {
+    void operator()(HostStream* file) const;
+};
+using OwnedStream = std::unique_ptr<HostStream, EndStream>;
+
 struct OpenFiles {
-    std::vector<std::unique_ptr<HostStream>> streams;
+    std::vector<OwnedStream> streams;
     std::vector<std::string> environment;
     std::vector<char*> environment_list;
     std::string host_path;
@@ -50,26 +57,40 @@ bool names_program(const fs::path& host) {
     return tail == ".EXE";
 }
 
+// The windows that handles name (disk.h), each kept for the life of the process: the byte calls
+// read the window of any handle they are given, open or closed. A window set free waits until
+// many others have been, so that a handle used after its close is refused rather than taken
+// for a stream opened since.
+class StreamWindows {
+  public:
+    StreamWindow& take() {
+        if (free_.size() <= kKeptClosed) return all_.emplace_back();
+        StreamWindow& window = *free_.front();
+        free_.pop_front();
+        return window;
+    }
+    void give_back(StreamWindow& window) { free_.push_back(&window); }
+
+  private:
+    static constexpr std::size_t kKeptClosed = 16;
+    std::deque<StreamWindow> all_;  // a deque: a window never moves
+    std::deque<StreamWindow*> free_;
+};
+
+// Never destroyed: a machine may close its streams as the process ends, after static objects.
+StreamWindows& stream_windows() {
+    union Kept {
+        StreamWindows windows;
+        Kept() : windows() {}
+        ~Kept() {}
+    };
+    static Kept kept;
+    return kept.windows;
+}
+
 // The running machine's files, kept at hand: every byte setup copies and every record the
 // winner list counts looks its stream up here.
 OpenFiles* g_open_files = nullptr;
-// What dos_streams names while the running machine has no open stream of a kind: a stream no
-// handle can be.
-struct NoStream : DosFile {
-} g_no_stream;
-
-void forget_latest() { dos_streams::reading = dos_streams::writing = &g_no_stream; }
-
-// The running machine's reading and writing streams opened last (disk.h): a copy's source and
-// target, or the record file, the ones its loops ask for.
-void note_latest(OpenFiles& files) {
-    if (&files != g_open_files) return;
-    forget_latest();
-    for (auto file = files.streams.rbegin(); file != files.streams.rend(); ++file) {
-        DosFile*& kind = (*file)->writing() ? dos_streams::writing : dos_streams::reading;
-        if (kind == &g_no_stream) kind = file->get();
-    }
-}
 
 OpenFiles& open_files() { return g_open_files ? *g_open_files : machine().files(); }
 
@@ -77,20 +98,20 @@ OpenFiles& open_files() { return g_open_files ? *g_open_files : machine().files(
 auto find_stream(DosFile* file) {
     auto& streams = open_files().streams;
     return std::find_if(streams.begin(), streams.end(),
-                        [&](const auto& s) { return s.get() == file; });
+                        [&](const auto& s) { return &s->window == file; });
 }
 
 // The stream behind `file` when it is one of `files`; a closed or foreign handle is refused
 // rather than followed.
 [[gnu::noinline]] HostStream* search_streams(OpenFiles& files, DosFile* file) {
     auto found = std::find_if(files.streams.begin(), files.streams.end(),
-                              [&](const auto& s) { return s.get() == file; });
+                              [&](const auto& s) { return &s->window == file; });
     return found == files.streams.end() ? nullptr : found->get();
 }
 
 inline HostStream* open_stream(OpenFiles& files, DosFile* file) {
     // The stream opened last is nearly always the one asked for.
-    if (!files.streams.empty() && files.streams.back().get() == file) {
+    if (!files.streams.empty() && &files.streams.back()->window == file) {
         return files.streams.back().get();
     }
     return search_streams(files, file);
@@ -99,13 +120,12 @@ inline HostStream* open_stream(OpenFiles& files, DosFile* file) {
 inline HostStream* open_stream(DosFile* file) { return open_stream(open_files(), file); }
 
 // Takes the stream behind `file` out of the open ones; null for a closed or foreign handle.
-std::unique_ptr<HostStream> take_stream(DosFile* file) {
+OwnedStream take_stream(DosFile* file) {
     auto& streams = open_files().streams;
     auto found = find_stream(file);
     if (found == streams.end()) return nullptr;
-    std::unique_ptr<HostStream> owned = std::move(*found);
+    OwnedStream owned = std::move(*found);
     streams.erase(found);
-    note_latest(open_files());
     return owned;
 }
 
@@ -124,7 +144,8 @@ std::size_t take_from_budget(OpenFiles& files, HostStream& file, std::size_t wan
 // against the room left on a nearly full disk.
 void give_room(OpenFiles& files, HostStream& file) {
     if (!file.writing()) return;
-    file.limit = files.faults.write_budget ? file.bytes : file.bytes + file.buffer.size();
+    StreamWindow& shown = file.window;
+    shown.put_limit = files.faults.write_budget ? shown.bytes : shown.bytes + file.buffer.size();
 }
 
 // Puts `bytes` into the stream's buffer, or past it when they would fill it.
@@ -133,12 +154,18 @@ bool put_bytes(HostStream& file, const unsigned char* data, std::size_t bytes) {
         if (bytes >= file.buffer.size()) return write_direct(file, data, bytes);
         if (!drain(file)) return false;
     }
-    std::memcpy(file.at, data, bytes);
-    file.at += bytes;
+    std::memcpy(file.window.put_at, data, bytes);
+    file.window.put_at += bytes;
     return true;
 }
 
 }  // namespace
+
+void EndStream::operator()(HostStream* file) const {
+    StreamWindow& window = file->window;
+    std::default_delete<HostStream>()(file);
+    stream_windows().give_back(window);
+}
 
 DiskFaults& disk_faults() { return open_files().faults; }
 
@@ -163,17 +190,13 @@ OpenFilesPtr make_open_files(std::chrono::milliseconds lock_patience) {
     OpenFilesPtr files(std::make_unique<OpenFiles>().release());
     files->faults.lock_patience = lock_patience;
     g_open_files = files.get();
-    forget_latest();
     return files;
 }
 
 void OpenFilesDeleter::operator()(OpenFiles* files) const {
     // Closing its streams at the end still reaches them through the pointer at hand.
     std::unique_ptr<OpenFiles>(files).reset();
-    if (g_open_files == files) {
-        g_open_files = nullptr;
-        forget_latest();
-    }
+    if (g_open_files == files) g_open_files = nullptr;
 }
 
 // A program that ends with files open has them closed, as DOS does; a "wb" stream that was
@@ -187,7 +210,6 @@ void close_all_files(OpenFiles& files) {
         }
     }
     files.streams.clear();
-    note_latest(files);
 }
 
 }  // namespace pc
@@ -213,16 +235,19 @@ DosFile* dos_fopen(const char* path, const char* mode) {
     pc::DosDrive& drive = pc::machine().drive();
     auto host = drive.resolve(path);
     if (!host) return nullptr;
-    std::unique_ptr<pc::HostStream> file =
-        pc::open_host_stream(*host, kind, &pc::disk_faults(), &pc::open_files().last_open_busy);
-    if (!file) return nullptr;
+    pc::StreamWindow& window = pc::stream_windows().take();
+    pc::OwnedStream file(pc::open_host_stream(window, *host, kind, &pc::disk_faults(),
+                                              &pc::open_files().last_open_busy)
+                             .release());
+    if (!file) {
+        pc::stream_windows().give_back(window);
+        return nullptr;
+    }
     file->grant_run = file->writing() && drive.holds(*host) && pc::names_program(*host);
     pc::OpenFiles& files = pc::open_files();
     pc::give_room(files, *file);
-    DosFile* handle = file.get();
     files.streams.push_back(std::move(file));
-    pc::note_latest(files);
-    return handle;
+    return &window;
 }
 
 // Item sizes and counts whose product the host cannot hold read or write as many as it can.
@@ -250,8 +275,9 @@ std::size_t dos_streams::read_items(void* buffer, std::size_t size, std::size_t 
     const std::size_t wanted = clamp_items(size, count);
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
+    pc::StreamWindow& shown = file->window;
     while (done < wanted) {
-        if (file->at == file->limit) {
+        if (shown.get_at == shown.get_limit) {
             // Large reads go past the buffer, straight from the host.
             if (wanted - done >= kDirectRead) {
                 done += pc::read_direct(*file, out + done, wanted - done);
@@ -260,8 +286,8 @@ std::size_t dos_streams::read_items(void* buffer, std::size_t size, std::size_t 
             if (!pc::refill(*file)) break;
         }
         const std::size_t take = std::min(wanted - done, pc::held(*file));
-        std::memcpy(out + done, file->at, take);
-        file->at += take;
+        std::memcpy(out + done, shown.get_at, take);
+        shown.get_at += take;
         done += take;
     }
     return done / size;
@@ -277,17 +303,14 @@ std::size_t dos_fwrite(const void* buffer, std::size_t size, std::size_t count, 
     return bytes / size;
 }
 
-DosFile* dos_streams::reading = &pc::g_no_stream;
-DosFile* dos_streams::writing = &pc::g_no_stream;
-
 // The byte calls that the buffer cannot serve at once: refills, drains, the end, a nearly full
 // disk, bad handles.
 int dos_streams::get_byte(DosFile* handle) {
     pc::HostStream* file = pc::open_stream(handle);
-    if (file == nullptr || file->writing() || (file->at == file->limit && !pc::refill(*file))) {
+    if (file == nullptr || file->writing() || (pc::held(*file) == 0 && !pc::refill(*file))) {
         return -1;
     }
-    return *file->at++;
+    return *file->window.get_at++;
 }
 
 int dos_streams::put_byte(int byte, DosFile* handle) {
@@ -296,7 +319,7 @@ int dos_streams::put_byte(int byte, DosFile* handle) {
     if (file == nullptr || !file->writing()) return -1;
     if (files.faults.write_budget && pc::take_from_budget(files, *file, 1) == 0) return -1;
     if (pc::waiting(*file) == file->buffer.size() && !pc::drain(*file)) return -1;
-    *file->at++ = static_cast<unsigned char>(byte);
+    *file->window.put_at++ = static_cast<unsigned char>(byte);
     return byte & 0xFF;
 }
 
@@ -317,12 +340,12 @@ int dos_fflush(DosFile* handle) {
 }
 
 int dos_fclose(DosFile* handle) {
-    std::unique_ptr<pc::HostStream> owned = pc::take_stream(handle);
+    pc::OwnedStream owned = pc::take_stream(handle);
     return owned ? pc::close_host_stream(*owned) : -1;
 }
 
 int dos_fdiscard(DosFile* handle) {
-    std::unique_ptr<pc::HostStream> owned = pc::take_stream(handle);
+    pc::OwnedStream owned = pc::take_stream(handle);
     if (!owned) return -1;
     if (owned->mode != pc::HostStream::Mode::Replace) return pc::close_host_stream(*owned);
     pc::discard_host_stream(*owned);

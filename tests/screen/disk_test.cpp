@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -183,32 +184,131 @@ TEST(DiskStreams, EndOfFileIsSetOnlyOnceAReadMetIt) {
     dos_fclose(f);
 }
 
+// Handles that name no open stream of the running machine, each left as its stream ended, with
+// bytes still held or room still free: every call refuses them, and none reaches the buffer
+// the stream had (which the sanitizer build would report).
+struct GoneHandle {
+    const char* what;
+    bool new_machine;  // a new machine runs by the time the handle is used
+    DosFile* (*make)(HeadlessPc& pc);
+};
+
+const GoneHandle kGoneHandles[] = {
+    {"null", false, [](HeadlessPc&) -> DosFile* { return nullptr; }},
+    {"closed writer, nothing written", false,
+     [](HeadlessPc&) {
+         DosFile* f = dos_fopen("c:\\x", "wb");
+         EXPECT_EQ(dos_fclose(f), 0);
+         return f;
+     }},
+    {"closed writer, a byte put", false,
+     [](HeadlessPc&) {
+         DosFile* f = dos_fopen("c:\\x", "wb");
+         EXPECT_EQ(dos_fputc('a', f), 'a');
+         EXPECT_EQ(dos_fclose(f), 0);
+         return f;
+     }},
+    {"discarded writer", false,
+     [](HeadlessPc&) {
+         DosFile* f = dos_fopen("c:\\x", "wb");
+         EXPECT_EQ(dos_fputc('a', f), 'a');
+         EXPECT_EQ(dos_fdiscard(f), 0);
+         return f;
+     }},
+    {"closed reader, bytes held", false,
+     [](HeadlessPc& pc) {
+         put_host_bytes(pc.host("abc"), "abc");
+         DosFile* f = dos_fopen("c:\\abc", "rb");
+         EXPECT_EQ(dos_fgetc(f), 'a');
+         EXPECT_EQ(dos_fclose(f), 0);
+         return f;
+     }},
+    {"reader of a machine that ended", true,
+     [](HeadlessPc& pc) {
+         put_host_bytes(pc.host("abc"), "abc");
+         DosFile* f = dos_fopen("c:\\abc", "rb");
+         EXPECT_EQ(dos_fgetc(f), 'a');
+         return f;
+     }},
+    {"writer of a machine that ended", true,
+     [](HeadlessPc&) {
+         DosFile* f = dos_fopen("c:\\x", "ab");
+         EXPECT_EQ(dos_fputc('a', f), 'a');
+         return f;
+     }},
+};
+
 TEST(DiskStreams, ClosedOrMissingStreamsAreRefused) {
-    HeadlessPc pc("", new_drive());
-    DosFile* f = dos_fopen("c:\\x", "wb");
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(dos_fclose(f), 0);
-    char byte = 0;
-    for (DosFile* gone : {f, static_cast<DosFile*>(nullptr)}) {
-        EXPECT_EQ(dos_fclose(gone), -1);
+    for (const GoneHandle& row : kGoneHandles) {
+        SCOPED_TRACE(row.what);
+        auto pc = std::make_unique<HeadlessPc>("", new_drive());
+        DosFile* gone = row.make(*pc);
+        if (row.new_machine) {
+            pc.reset();
+            pc = std::make_unique<HeadlessPc>("", new_drive());
+        }
+        char byte = 0;
         EXPECT_EQ(dos_fgetc(gone), -1);
         EXPECT_EQ(dos_fputc('a', gone), -1);
         EXPECT_EQ(dos_fread(&byte, 1, 1, gone), 0u);
         EXPECT_EQ(dos_fwrite(&byte, 1, 1, gone), 0u);
         EXPECT_EQ(dos_fflush(gone), -1);
+        EXPECT_EQ(dos_ftruncate(gone, 0), -1);
         EXPECT_EQ(dos_filelength(gone), -1);
         // A copy loop "until the end" over a failed open must end.
         EXPECT_NE(dos_feof(gone), 0);
+        EXPECT_EQ(dos_fclose(gone), -1);
+        EXPECT_EQ(dos_fdiscard(gone), -1);
     }
-    // A stream opened for reading takes no writes, one opened for writing gives no bytes.
-    DosFile* r = dos_fopen("c:\\x", "rb");
-    EXPECT_EQ(dos_fputc('a', r), -1);
+}
+
+// Nor is a closed handle taken for a stream opened after it.
+TEST(DiskStreams, AClosedHandleNamesNoStreamOpenedSince) {
+    HeadlessPc pc("", new_drive());
+    put_host_bytes(pc.host("abc"), "abc");
+    std::vector<DosFile*> closed;
+    for (int n = 0; n < 8; ++n) {
+        closed.push_back(dos_fopen("c:\\abc", n % 2 ? "rb" : "ab"));
+        ASSERT_NE(closed.back(), nullptr);
+        ASSERT_EQ(dos_fclose(closed.back()), 0);
+    }
+    DosFile* reader = dos_fopen("c:\\abc", "rb");
+    DosFile* writer = dos_fopen("c:\\abc", "ab");
+    for (DosFile* gone : closed) {
+        EXPECT_NE(gone, reader);
+        EXPECT_NE(gone, writer);
+        EXPECT_EQ(dos_fgetc(gone), -1);
+        EXPECT_EQ(dos_fputc('x', gone), -1);
+    }
+    EXPECT_EQ(dos_fgetc(reader), 'a');
+    EXPECT_EQ(dos_fclose(reader), 0);
+    EXPECT_EQ(dos_fclose(writer), 0);
+    EXPECT_EQ(host_bytes(pc.host("abc")), "abc");
+}
+
+// A stream opened for reading takes no writes, one opened for writing gives no bytes: not even
+// while the one holds bytes to give and the other has room to fill.
+TEST(DiskStreams, EachKindOfStreamRefusesTheOthersCalls) {
+    HeadlessPc pc("", new_drive());
+    put_host_bytes(pc.host("abc"), "abc");
+    DosFile* r = dos_fopen("c:\\abc", "rb");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(dos_fgetc(r), 'a');
+    EXPECT_EQ(dos_fputc('z', r), -1);
+    EXPECT_EQ(dos_fwrite("z", 1, 1, r), 0u);
     EXPECT_EQ(dos_ftruncate(r, 0), -1);
-    dos_fclose(r);
-    DosFile* w = dos_fopen("c:\\x", "wb");
+    EXPECT_EQ(dos_fgetc(r), 'b');
+    EXPECT_EQ(dos_fgetc(r), 'c');
+    EXPECT_EQ(dos_fclose(r), 0);
+    DosFile* w = dos_fopen("c:\\abc", "wb");
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(dos_fputc('q', w), 'q');
+    char byte = 0;
     EXPECT_EQ(dos_fgetc(w), -1);
+    EXPECT_EQ(dos_fread(&byte, 1, 1, w), 0u);
     EXPECT_EQ(dos_ftruncate(w, -1), -1);
-    dos_fclose(w);
+    EXPECT_EQ(dos_fclose(w), 0);
+    EXPECT_EQ(host_bytes(pc.host("abc")), "q");
 }
 
 TEST(DiskStreams, FlushAndLengthSeeWhatIsBuffered) {

@@ -7,28 +7,31 @@
 #include <cstring>
 
 // An open stream, owned by the screen layer. What the programs see of it is its buffer, for
-// dos_fgetc and dos_fputc, which take a byte from it or put one into it without a call while
-// there is one to take or room to put, as the C library's getc and putc macros did: setup
-// copies its files byte by byte. Only the screen layer changes these fields.
+// dos_fgetc, dos_fputc and dos_fread, which take bytes from it or put one into it without a call
+// while there are bytes to take or room to put, as the C library's getc and putc macros did:
+// setup copies its files byte by byte. A handle dos_fopen gave stays readable for the life of
+// the process: once its stream is closed it holds no bytes and no room, so every call on it goes
+// the long way and is refused there. Only the screen layer changes these fields.
 struct DosFile {
-    unsigned char* bytes = nullptr;  // the buffer
-    unsigned char* at = nullptr;     // the next byte to give, or to fill
-    unsigned char* limit = nullptr;  // reading: the end of the bytes held; writing: of the room
+    unsigned char* bytes = nullptr;      // the buffer
+    unsigned char* get_at = nullptr;     // reading: the next byte to give
+    unsigned char* get_limit = nullptr;  // reading: the end of the bytes held; else get_at
+    unsigned char* put_at = nullptr;     // writing: the next byte to fill
+    unsigned char* put_limit = nullptr;  // writing: the end of the room; at most put_at when none
 
   protected:
     DosFile() = default;
     ~DosFile() = default;
 };
 
+// The calls behind the buffer: refills, drains, the end, a nearly full disk, bad handles. Each
+// only returns to its caller and never calls into the program (a leaf), so the compiler keeps a
+// loop's own variables, such as setup's handles, in registers across them.
 namespace dos_streams {
-// The reading and the writing stream opened last, while open (else streams that no handle
-// names): the only ones whose buffer the byte calls use without a call, so that a closed or
-// foreign handle goes the long way and is refused there.
-extern DosFile* reading;
-extern DosFile* writing;
-int get_byte(DosFile* file);
-int put_byte(int byte, DosFile* file);
-std::size_t read_items(void* buffer, std::size_t size, std::size_t count, DosFile* file);
+[[gnu::leaf]] int get_byte(DosFile* file);
+[[gnu::leaf]] int put_byte(int byte, DosFile* file);
+[[gnu::leaf]] std::size_t read_items(void* buffer, std::size_t size, std::size_t count,
+                                     DosFile* file);
 }  // namespace dos_streams
 
 // Opens a file with "rb", "wb" (create or empty) or "ab" (create, append); null on failure.
@@ -43,12 +46,12 @@ int dos_fbusy();
 // buffer holds come without a call: the winner list reads its records one at a time.
 inline std::size_t dos_fread(void* buffer, std::size_t size, std::size_t count, DosFile* file) {
     std::size_t wanted = 0;
-    if (__builtin_expect(file == dos_streams::reading && buffer != nullptr &&
+    if (__builtin_expect(file != nullptr && buffer != nullptr &&
                              !__builtin_mul_overflow(size, count, &wanted) && wanted != 0 &&
-                             wanted <= static_cast<std::size_t>(file->limit - file->at),
+                             wanted <= static_cast<std::size_t>(file->get_limit - file->get_at),
                          1)) {
-        std::memcpy(buffer, file->at, wanted);
-        file->at += wanted;
+        std::memcpy(buffer, file->get_at, wanted);
+        file->get_at += wanted;
         return count;
     }
     return dos_streams::read_items(buffer, size, count, file);
@@ -57,15 +60,15 @@ inline std::size_t dos_fread(void* buffer, std::size_t size, std::size_t count, 
 std::size_t dos_fwrite(const void* buffer, std::size_t size, std::size_t count, DosFile* file);
 // Next byte (0..255), or -1 at the end or on error.
 inline int dos_fgetc(DosFile* file) {
-    if (__builtin_expect(file == dos_streams::reading && file->at < file->limit, 1)) {
-        return *file->at++;
+    if (__builtin_expect(file != nullptr && file->get_at < file->get_limit, 1)) {
+        return *file->get_at++;
     }
     return dos_streams::get_byte(file);
 }
 // Writes one byte; returns it, or -1 on error.
 inline int dos_fputc(int byte, DosFile* file) {
-    if (__builtin_expect(file == dos_streams::writing && file->at < file->limit, 1)) {
-        *file->at++ = static_cast<unsigned char>(byte);
+    if (__builtin_expect(file != nullptr && file->put_at < file->put_limit, 1)) {
+        *file->put_at++ = static_cast<unsigned char>(byte);
         return byte & 0xFF;
     }
     return dos_streams::put_byte(byte, file);
