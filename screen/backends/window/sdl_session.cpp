@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "backends/backend.h"
+#include "backends/window/compose_cache.h"
 #include "backends/window/session_bus.h"
 #include "backends/window/stop_signals.h"
 #include "backends/window/window_class.h"
@@ -26,6 +27,7 @@ SdlSession::SdlSession(const std::string& app_name) {
         QuietStderr quiet;
         WindowClass window_class;
         NoBusLaunch no_bus_launch;
+        ComposeCache compose_cache;
         if (SDL_Init(SDL_INIT_VIDEO) != 0) no_window(SDL_GetError());
     }
     // Without a display SDL falls back to drawing nowhere; only who asks for that gets it.

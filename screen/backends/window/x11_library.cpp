@@ -46,6 +46,18 @@ std::optional<X11Calls> load_calls() {
             dlclose(xext);
         }
     }
+    if (void* xcb = dlopen("libxcb.so.1", RTLD_NOW | RTLD_NOLOAD)) {
+        X11Calls with = x;
+        if (load(xcb, "xcb_connect", with.xcb.connect) &&
+            load(xcb, "xcb_connection_has_error", with.xcb.has_error) &&
+            load(xcb, "xcb_disconnect", with.xcb.disconnect) &&
+            load(xcb, "xcb_query_extension", with.xcb.query_extension) &&
+            load(xcb, "xcb_query_extension_reply", with.xcb.query_extension_reply)) {
+            x = with;
+        } else {
+            dlclose(xcb);
+        }
+    }
     return x;
 }
 

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <xcb/xcb.h>
 
 namespace pc {
 
@@ -34,7 +35,17 @@ struct X11Calls {
     decltype(&XShmDetach) shm_detach;
     decltype(&XShmPutImage) shm_put_image;
 
+    // libxcb, under libX11: all null when that library is not loaded
+    struct Xcb {
+        decltype(&xcb_connect) connect;
+        decltype(&xcb_connection_has_error) has_error;
+        decltype(&xcb_disconnect) disconnect;
+        decltype(&xcb_query_extension) query_extension;
+        decltype(&xcb_query_extension_reply) query_extension_reply;
+    } xcb;
+
     bool has_shm() const { return shm_put_image != nullptr; }
+    bool has_xcb() const { return xcb.query_extension_reply != nullptr; }
 };
 
 // The calls, looked up once SDL's x11 driver has loaded libX11 and kept loaded from then on (so

@@ -1,6 +1,7 @@
 #include "backends/window/present/window_presenter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -153,6 +154,34 @@ std::unique_ptr<WindowPresenter> gpu_presenter(SDL_Window* window) {
     return std::make_unique<RendererPresenter>(renderer, texture);
 }
 
+// Whether the X server offers its clients DRI3, as one that draws with a graphics processor
+// does (Xvfb and servers without one do not, and OpenGL on them is drawn on the processor);
+// true where that cannot be told. Asked on a connection of its own, through the X libraries
+// that SDL has loaded (loading OpenGL to ask it would take longer than the whole start is to
+// take), through libxcb where it can: two round trips, where libX11's connection takes eight.
+bool offers_dri3(const X11Calls& x) {
+    constexpr char kName[] = "DRI3";
+    bool dri3 = true;
+    if (x.has_xcb()) {
+        xcb_connection_t* connection = x.xcb.connect(nullptr, nullptr);
+        if (!x.xcb.has_error(connection)) {
+            const xcb_query_extension_cookie_t asked =
+                x.xcb.query_extension(connection, sizeof kName - 1, kName);
+            if (xcb_query_extension_reply_t* reply =
+                    x.xcb.query_extension_reply(connection, asked, nullptr)) {
+                dri3 = reply->present != 0;
+                std::free(reply);
+            }
+        }
+        x.xcb.disconnect(connection);  // a connection that failed too
+    } else if (Display* display = x.open_display(nullptr)) {
+        int opcode = 0, event = 0, error = 0;
+        dri3 = x.query_extension(display, kName, &opcode, &event, &error) != 0;
+        x.close_display(display);
+    }
+    return dri3;
+}
+
 }  // namespace
 
 bool is_software_gl(const std::string& renderer) {
@@ -165,19 +194,8 @@ bool is_software_gl(const std::string& renderer) {
 bool gpu_may_draw() {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "x11") != 0) return true;
-    // An X server that draws with a graphics processor offers its clients DRI3 (Xvfb and
-    // servers without one do not, and OpenGL on them is drawn on the processor). Asked on a
-    // connection of its own, through the X library that SDL has loaded: loading OpenGL to ask
-    // it would take longer than the whole start is to take.
     const X11Calls* x = x11_calls();
-    if (!x) return true;
-    bool dri3 = true;
-    if (Display* display = x->open_display(nullptr)) {
-        int opcode = 0, event = 0, error = 0;
-        dri3 = x->query_extension(display, "DRI3", &opcode, &event, &error) != 0;
-        x->close_display(display);
-    }
-    return dri3;
+    return !x || offers_dri3(*x);
 }
 
 std::unique_ptr<WindowPresenter> make_window_presenter(SDL_Window* window, bool try_gpu,
