@@ -58,11 +58,7 @@ ComposeCache::ComposeCache() {
     host.privileged = geteuid() == 0 || geteuid() != getuid() || getegid() != getgid();
     const std::filesystem::path folder = compose_cache_folder(host, kSystemFolder);
     if (folder.empty() || !make_private_folder(folder)) return;
-    set_ = setenv(kCacheEnv, folder.c_str(), 1) == 0;
-}
-
-ComposeCache::~ComposeCache() {
-    if (set_) unsetenv(kCacheEnv);
+    cache_ = ScopedEnv(kCacheEnv, folder.c_str());
 }
 
 }  // namespace pc

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include "backends/window/scoped_env.h"
+
 namespace pc {
 
 // What decides where the compose table is kept: the environment's XCOMPOSECACHE,
@@ -34,12 +36,9 @@ bool make_private_folder(const std::filesystem::path& folder);
 class ComposeCache {
   public:
     ComposeCache();
-    ~ComposeCache();
-    ComposeCache(const ComposeCache&) = delete;
-    ComposeCache& operator=(const ComposeCache&) = delete;
 
   private:
-    bool set_ = false;
+    ScopedEnv cache_;
 };
 
 }  // namespace pc

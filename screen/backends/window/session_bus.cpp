@@ -42,11 +42,7 @@ NoBusLaunch::NoBusLaunch() {
     search.append(":").append(path ? std::string_view(path) : kDefaultPath);
     if (!bus_launch_fails(std::getenv(kAddress), std::getenv("XDG_RUNTIME_DIR"), search)) return;
     // An address of no known kind: D-Bus answers "bad address" without a try.
-    set_ = setenv(kAddress, "none:", 1) == 0;
-}
-
-NoBusLaunch::~NoBusLaunch() {
-    if (set_) unsetenv(kAddress);
+    address_ = ScopedEnv(kAddress, "none:");
 }
 
 }  // namespace pc

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "backends/window/scoped_env.h"
+
 namespace pc {
 
 // Whether D-Bus, asked for the session bus, would try to start one with dbus-launch and fail
@@ -18,12 +20,9 @@ bool bus_launch_fails(const char* address, const char* runtime_dir, std::string_
 class NoBusLaunch {
   public:
     NoBusLaunch();
-    ~NoBusLaunch();
-    NoBusLaunch(const NoBusLaunch&) = delete;
-    NoBusLaunch& operator=(const NoBusLaunch&) = delete;
 
   private:
-    bool set_ = false;
+    ScopedEnv address_;
 };
 
 }  // namespace pc
